@@ -1,0 +1,55 @@
+# make run   installs what is missing, builds and starts the program
+# make test  installs what is missing, builds and runs every test
+# make bench builds and runs the benchmarks
+# make fuzz  runs the fuzz targets for FUZZ_SECONDS each (default 60)
+
+JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
+CMAKE_GEN = -G Ninja
+
+.PHONY: deps run test unit tsan fuzz bench clean
+
+deps:
+	@./scripts/install-deps.sh
+
+# Release build used to run the program.
+build/build.ninja: | deps
+	cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DLUNDRAX_TESTS=OFF
+
+run: deps build/build.ninja
+	cmake --build build -j $(JOBS)
+	@if [ -x build/bin/lundrax ]; then cd build/bin && exec ./lundrax; \
+	else echo "The program lundrax is not built yet: only the libraries exist." >&2; exit 1; fi
+
+# Unit tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+unit: deps
+	cmake -S . -B build-asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DLUNDRAX_SANITIZE=address -DLUNDRAX_BENCH=OFF
+	cmake --build build-asan -j $(JOBS)
+	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
+	  QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 300
+
+# Threaded code again under ThreadSanitizer (tests labelled "tsan").
+tsan: deps
+	cmake -S . -B build-tsan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DLUNDRAX_SANITIZE=thread -DLUNDRAX_BENCH=OFF
+	cmake --build build-tsan -j $(JOBS) --target tsan_tests
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	  QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -L tsan --timeout 300
+
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DLUNDRAX_FUZZ=ON -DLUNDRAX_TESTS=OFF -DLUNDRAX_BENCH=OFF
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
+	./scripts/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
+
+# The unit run comes last so its summary closes the output.
+test: tsan fuzz unit
+
+bench: deps
+	cmake -S . -B build-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DLUNDRAX_TESTS=OFF
+	cmake --build build-bench -j $(JOBS)
+	@for b in build-bench/bench/*; do [ -x "$$b" ] && "$$b"; done
+
+clean:
+	rm -rf build build-asan build-tsan build-fuzz build-bench
