@@ -1,0 +1,67 @@
+#pragma once
+
+#include <vector>
+
+// One chip of a cascade with its own pin numbering.
+struct PinAssignmentChip {
+    char name[32] = {};          // at most 31 characters
+    int pinCount = 0;            // the chip's number of pins
+    int chipId = 0;              // compared with the chip-id byte of an image's firmware-ID block
+    std::vector<int> pinOrder;   // 1-based pin number on each row, 0 for none; every chip of a
+                                 // table has as many rows as the largest pinCount of the table
+};
+
+// The chips of the Rx or the Tx side with their pin orders, and which chip each
+// loaded image uses. Entry 0 is the reference chip: images store pin numbers in
+// the current chip's numbering, the pages show them in the reference chip's.
+class PinAssignment {
+public:
+    std::vector<int> perBin;                 // chip entry chosen for each loaded image
+    int current = 0;                         // the entry in use
+    std::vector<PinAssignmentChip> entries;  // the chips; none when the table has none
+    int chipId = 0;                          // the chip id asked for last
+
+    int count() const { return static_cast<int>(entries.size()); }
+
+    // Appends a chip. The name is cut to 31 characters; pins holds rows values
+    // and is padded with zeros (or cut) to rows.
+    void addChip(const char* name, int pinCount, int chipId, const int* pins, int rows);
+
+    // Drops every chip entry and the per-image choices; current := 0.
+    // Without entries nothing changes.
+    void clear();
+
+    // Forgets the per-image choices (all images unloaded); the chips stay.
+    void reset();
+
+    // chipId := id (a byte); current := the first entry with that chip id, or 0.
+    // The choice is recorded as image's entry, growing perBin as needed.
+    void selectById(int id, int image);
+
+    // Makes image's recorded chip current. Does nothing when image has no
+    // recorded entry or the table has no chips.
+    void selectForBin(int image);
+
+    // perBin[image], or -1 when image has no entry.
+    int entryForBin(int image) const;
+
+    // The current entry's chip id when there are chips, else chipId.
+    int currentChipId() const;
+
+    // The current chip, or nullptr when the table has no chips.
+    const PinAssignmentChip* currentChip() const;
+
+    // Image pin number -> shown pin number: the first row (below the reference
+    // chip's pinCount) where the reference chip has pin v + 1 gives the current
+    // chip's pin on that row, minus 1; -1 when the reference chip has no such pin.
+    // v unchanged when !enabled or the table has no chips.
+    int readingMap(bool enabled, int v) const;
+    int readingMapAlways(int v) const { return readingMap(true, v); }
+
+    // The inverse: shown pin number -> image pin number. -1 gives 0; a pin the
+    // current chip does not have gives 255.
+    int writingMap(bool enabled, int v) const;
+
+private:
+    int rowLimit() const;
+};
