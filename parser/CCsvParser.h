@@ -1,0 +1,85 @@
+#pragma once
+
+// Ambrel's register-table parser: reads one .csv/.tbl register table into a
+// RegisterTable, or searches a folder tree for the table that matches a
+// main-code id and build time.
+
+#include "parser/AmbrelExport.h"
+#include "parser/RegisterTable.h"
+
+#include <string>
+#include <vector>
+
+class CsvReader;
+
+class AMBREL_API CCsvParser {
+public:
+    // Initialise only.
+    CCsvParser();
+    // Initialise and parse `file` in full. Failures show in getTable().fileType.
+    explicit CCsvParser(const char* file);
+    // Initialise and read only the header rows (main-code id and build time).
+    CCsvParser(const char* file, bool headerOnly);
+    // Initialise and search `dir` depth first for the first table whose
+    // main-code id and build time match.
+    CCsvParser(const char* dir, const char* mainCodeId, const char* buildTime);
+    ~CCsvParser();
+
+    // The parser owns its reader and the per-chip arrays the table points at;
+    // it is not copyable.
+    CCsvParser(const CCsvParser&) = delete;
+    CCsvParser& operator=(const CCsvParser&) = delete;
+
+    // Parse `file` in full on this object; false when the reader cannot be set
+    // up or the format is wrong.
+    bool init(const char* file);
+
+    // A copy of the table. Its pinList, values and ctrlRowNames point into this
+    // parser and stay valid while it lives.
+    // registerCount above kMaxRegisters reports a table with too many
+    // registers: only the first kMaxRegisters are stored.
+    RegisterTable getTable() const;
+    unsigned int getStartAddr() const;
+
+    // First register whose name equals `name` ignoring ASCII case, or null.
+    // The pointer points into this parser's table.
+    Register* lookUp(const char* name);
+    // The register's address plus startAddr; 0 when the name is unknown.
+    unsigned int getParamAddress(const char* name);
+
+    void setVerbose(int verbose);
+    // A reader has been set up.
+    bool isParserReady() const;
+
+private:
+    void initData();
+    bool initParser(const char* file);
+    Register createData() const;
+    int getRowSize() const;
+    bool getNonEmptyLine(int& count);
+    int checkFileType(const char* mainCodeId, const char* buildTime);
+    int startParse(const char* mainCodeId, const char* buildTime);
+    bool getMainCodeIdAndBuildTime();
+    bool findMatchFile(const std::string& dir, const char* mainCodeId, const char* buildTime);
+    bool parsePinAssign(int& count);
+    bool parsePinAssignRX(int& count);
+    bool parsePinAssignTX(int& count);
+    bool parsePinSection(ChipPin* chips, int& chipCount, int addend, int& count);
+    bool parseCtrlPinTable(int& count);
+    void checkDefineEffectedItems(const Register& define, int count);
+    bool checkParmType(const Register& reg) const;
+    void parseMainCodeID(const std::string& text);
+    void parseUSBDescID(const std::string& text);
+    static void ParserRemoveSpaceAndTab(std::string& text);
+    void storeRegister(const Register& reg);
+    void freeData();
+
+    RegisterTable table_;
+    CsvReader* reader_ = nullptr;
+    std::vector<std::string>* row_ = nullptr;
+    int verbose_ = 0;
+};
+
+// A copy of chip `index` of the table's plain pin-assignment section, its
+// pinList pointer included. An index outside the section gives an empty chip.
+AMBREL_API ChipPin getChipPin(const RegisterTable& table, int index);
