@@ -2,10 +2,39 @@
 
 #include "common/textfile/CsvReader.h"
 #include "parser/TableText.h"
+#include "platform/Files.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+
+using ambrel::cellAt;
+using ambrel::copyField;
+using ambrel::startsWith;
+
+namespace {
+
+// Pin cell: "CIN" and a number. The text is split at the letters C, I and N
+// and the first piece read as decimal; an empty cell, or one made only of
+// these letters, gives 0. Rx and Tx sections add 1, so 0 means no pin.
+int pinValue(const std::string& cell, int addend)
+{
+    size_t b = cell.find_first_not_of("CIN");
+    if (b == std::string::npos)
+        return 0;
+    size_t e = cell.find_first_of("CIN", b);
+    return ambrel::decimalCell(cell.substr(b, e == std::string::npos ? std::string::npos : e - b)) + addend;
+}
+
+std::string joinPath(const std::string& dir, const std::string& name)
+{
+    if (dir.empty() || dir.back() == '/' || dir.back() == '\\')
+        return dir + name;
+    return dir + "/" + name;
+}
+
+} // namespace
 
 CCsvParser::CCsvParser()
 {
@@ -50,6 +79,8 @@ void CCsvParser::initData()
     std::memset(static_cast<void*>(&table_), 0, sizeof table_);
     table_.fileType = -1;
     table_.idAddress = -1;
+    for (int i = 0; i < kMaxRegisters; ++i)
+        table_.registers[i].enabled = true;
     for (int i = 0; i < kMaxChips; ++i) {
         table_.pinAssign[i].pinList = new int[kMaxPinRows]();
         table_.pinAssignRx[i].pinList = new int[kMaxPinRows]();
@@ -97,7 +128,7 @@ Register* CCsvParser::lookUp(const char* name)
 {
     if (name == nullptr)
         return nullptr;
-    const int stored = table_.registerCount < kMaxRegisters ? table_.registerCount : kMaxRegisters;
+    const int stored = std::min(table_.registerCount, kMaxRegisters);
     for (int i = 0; i < stored; ++i)
         if (strcasecmp(table_.registers[i].name, name) == 0)
             return &table_.registers[i];
@@ -124,11 +155,492 @@ bool CCsvParser::isParserReady() const
     return reader_ != nullptr;
 }
 
-// Parsing comes next; until then every file is undecided.
-bool CCsvParser::initParser(const char*) { return false; }
-int CCsvParser::startParse(const char*, const char*) { return -1; }
-bool CCsvParser::getMainCodeIdAndBuildTime() { return false; }
-bool CCsvParser::findMatchFile(const std::string&, const char*, const char*) { return false; }
+bool CCsvParser::initParser(const char* file)
+{
+    delete reader_;
+    reader_ = new CsvReader;
+    reader_->verbose = verbose_;
+    if (!reader_->open(file)) {
+        table_.fileType = -2;
+        return false;
+    }
+    const char* dot = std::strrchr(file, '.');
+    if (dot == nullptr)
+        return false;
+    if (std::strcmp(dot + 1, "csv") == 0)
+        reader_->isTbl = false;
+    else if (std::strcmp(dot + 1, "tbl") == 0)
+        reader_->isTbl = true;
+    else
+        return false;
+    reader_->setEnclosure('"', 3);
+    reader_->setFieldSeparator(',');
+    reader_->setLineTerminator('\n');
+    return true;
+}
+
+Register CCsvParser::createData()
+{
+    Register reg;
+    std::memset(static_cast<void*>(&reg), 0, sizeof reg);
+    reg.enabled = true;
+    return reg;
+}
+
+int CCsvParser::getRowSize() const
+{
+    return ambrel::filledCount(*row_);
+}
+
+bool CCsvParser::getNonEmptyLine(int& count)
+{
+    do {
+        reader_->getRow(*row_);
+        count = getRowSize();
+    } while (count < 1 && reader_->hasMoreRows());
+    return count > 0;
+}
+
+int CCsvParser::parseMainCodeID(const std::string& text)
+{
+    // The first number ends at a blank, the others at a blank, ',', '.' or '-'.
+    int bytes[4] = {0, 0, 0, 0};
+    size_t i = text.find_first_not_of(' ');
+    if (i != std::string::npos) {
+        size_t e = text.find(' ', i);
+        bytes[0] = ambrel::decimalCell(text.substr(i, e == std::string::npos ? std::string::npos : e - i)) & 0xFF;
+        i = e == std::string::npos ? text.size() : e + 1;
+        for (int k = 1; k < 4; ++k) {
+            i = text.find_first_not_of(" ,.-", i);
+            if (i == std::string::npos)
+                break;
+            e = text.find_first_of(" ,.-", i);
+            bytes[k] = ambrel::decimalCell(text.substr(i, e == std::string::npos ? std::string::npos : e - i)) & 0xFF;
+            i = e == std::string::npos ? text.size() : e + 1;
+        }
+    }
+    std::snprintf(table_.mainCodeId, sizeof table_.mainCodeId, "%02d %02d %02d %02d",
+                  bytes[0], bytes[1], bytes[2], bytes[3]);
+    if (bytes[0] != 0 || (bytes[1] == 0 && bytes[2] == 0 && bytes[3] == 0))
+        return 5;
+    if (bytes[3] == 1)
+        return 3;
+    if (bytes[3] == 0)
+        return 2;
+    return -1;
+}
+
+void CCsvParser::parseUSBDescID(const std::string& text)
+{
+    std::string id = text;
+    ParserRemoveSpaceAndTab(id);
+    if (id.size() < 8)
+        return;   // too short to hold an id
+    auto value = [](char c) -> int {
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        return static_cast<unsigned char>(c);
+    };
+    for (int k = 0; k < 4; ++k)
+        table_.usbDescId[k] = static_cast<char>((value(id[2 * k]) * 16 + value(id[2 * k + 1])) & 0xFF);
+    table_.usbDescId[4] = '\0';
+    table_.hasUsbDescId = true;
+}
+
+void CCsvParser::ParserRemoveSpaceAndTab(std::string& text)
+{
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+}
+
+int CCsvParser::checkFileType(const char* mainCodeId, const char* buildTime)
+{
+    int count = 0;
+    if (!getNonEmptyLine(count))
+        return -2;
+    const std::string first = cellAt(*row_, 0);
+    auto filtered = [&]() {
+        return (mainCodeId && std::strcmp(mainCodeId, table_.mainCodeId) != 0)
+            || (buildTime && std::strcmp(buildTime, table_.buildTime) != 0);
+    };
+
+    if (first == "Lundrax" || first == "Offline Lundrax") {
+        int type = -1;
+        getNonEmptyLine(count);
+        if (count < 2)
+            return -2;
+        const std::vector<std::string>& r = *row_;
+        table_.startAddr = ambrel::hexCell(cellAt(r, 1));
+        if (count >= 6) {
+            unsigned int id = 0;
+            if (ambrel::readHexCell(cellAt(r, 4), id))
+                table_.idAddress = static_cast<int>(id);
+            table_.idLength = ambrel::decimalCell(cellAt(r, 5));
+        }
+        if (r.size() >= 10 && !r[7].empty() && !r[9].empty()) {
+            type = parseMainCodeID(r[7]);
+            copyField(table_.buildTime, sizeof table_.buildTime, ambrel::firstWord(r[9]));
+        } else {
+            copyField(table_.mainCodeId, sizeof table_.mainCodeId, "None");
+            copyField(table_.buildTime, sizeof table_.buildTime, "None");
+        }
+        if (r.size() >= 14 && !r[13].empty())
+            parseUSBDescID(r[13]);
+        if (filtered())
+            return -3;
+
+        getNonEmptyLine(count);
+        if (count < 3)
+            return type;
+        const std::string& units = cellAt(*row_, 2);
+        const bool bytes = startsWith(units, "\tByte");
+        const bool bits = startsWith(units, "\tBits");
+        if (type == 5 && bytes)
+            return 5;
+        if ((type == -1 || type == 3) && bytes)
+            return 3;
+        if ((type == -1 || type == 2) && bits)
+            return 2;
+        return -2;
+    }
+
+    if (first == "Online Lundrax") {
+        getNonEmptyLine(count);
+        const std::vector<std::string>& r = *row_;
+        if (count >= 4) {
+            if (cellAt(r, 1).empty() || cellAt(r, 3).empty()) {
+                copyField(table_.mainCodeId, sizeof table_.mainCodeId, "None");
+                copyField(table_.buildTime, sizeof table_.buildTime, "None");
+            } else {
+                parseMainCodeID(r[1]);
+                copyField(table_.buildTime, sizeof table_.buildTime, ambrel::firstWord(r[3]));
+            }
+        }
+        if (r.size() >= 8 && !r[7].empty())
+            parseUSBDescID(r[7]);
+        if (filtered())
+            return -3;
+        getNonEmptyLine(count);   // column headers
+        return 1;
+    }
+
+    if (startsWith(first, "////"))
+        return (mainCodeId || buildTime) ? -3 : 0;
+
+    return -2;
+}
+
+int CCsvParser::startParse(const char* mainCodeId, const char* buildTime)
+{
+    table_.registerCount = 0;
+    table_.itoOrderCount = 0;
+    table_.txOrderCount = 0;
+    table_.itoOrderStart = 0;
+    table_.txOrderStart = 0;
+    table_.nonReservedCount = 0;
+
+    const int type = checkFileType(mainCodeId, buildTime);
+    if (type != -3)
+        table_.fileType = type;
+    if (type < 0)
+        return type;
+
+    std::string section;
+    int defineMode = 0;
+    bool pending = (type == 0);   // a section table's first row is its first section row
+    for (;;) {
+        int count = 0;
+        if (pending) {
+            pending = false;
+            count = getRowSize();
+        } else {
+            if (!reader_->hasMoreRows() || !getNonEmptyLine(count))
+                break;
+        }
+        const std::string cell0 = cellAt(*row_, 0);
+
+        if (startsWith(cell0, "////")) {
+            section = cell0.substr(4, kNameLen - 1);
+            defineMode = startsWith(section, "DefineTable") ? 1 : startsWith(section, "DefineData") ? 2 : 0;
+            continue;
+        }
+        if (startsWith(cell0, "///") && table_.registerCount > 0) {
+            if (table_.registerCount <= kMaxRegisters) {
+                Register& last = table_.registers[table_.registerCount - 1];
+                std::string description = last.description;
+                description += ' ';
+                description += cell0.substr(3);
+                copyField(last.description, sizeof last.description, description);
+            }
+            continue;
+        }
+        if (cell0 == "Pin Assignment") {
+            bool ok = true;
+            bool isRegister = false;
+            if (count < 2)
+                ok = parsePinAssign();
+            else if (cellAt(*row_, 1) == "Rx")
+                ok = parsePinAssignRX();
+            else if (cellAt(*row_, 1) == "Tx")
+                ok = parsePinAssignTX();
+            else
+                isRegister = true;
+            if (!ok) {
+                table_.fileType = -2;
+                return -2;
+            }
+            if (!isRegister)
+                continue;
+        } else if (cell0 == "Ctrl Pin Table") {
+            if (!parseCtrlPinTable()) {
+                table_.fileType = -2;
+                return -2;
+            }
+            continue;
+        }
+        parseRegisterRow(count, defineMode, section);
+    }
+    return table_.fileType;
+}
+
+void CCsvParser::parseRegisterRow(int count, int defineMode, const std::string& section)
+{
+    const bool sectionTable = table_.fileType == 0 || table_.fileType == 1;
+    const bool layoutB = sectionTable && defineMode == 0 && count >= 4;
+    if (!layoutB && count < 5)
+        return;   // too few cells for a register
+    if (table_.registerCount >= kMaxRegisters) {
+        ++table_.registerCount;   // counted, not stored: the caller sees the overflow
+        return;
+    }
+
+    const std::vector<std::string>& r = *row_;
+    Register reg = createData();
+    unsigned int address = 0;
+    if (layoutB) {
+        const std::vector<std::string> w = ambrel::words(cellAt(r, 0));
+        if (!w.empty())
+            copyField(reg.type, sizeof reg.type, w[0]);
+        if (w.size() > 1)
+            copyField(reg.name, sizeof reg.name, w[1]);
+        address = ambrel::hexCell(cellAt(r, 1));
+        reg.lsbOrOffset = ambrel::decimalCell(cellAt(r, 2));
+        reg.length = ambrel::decimalCell(cellAt(r, 3));
+    } else {
+        address = ambrel::hexCell(cellAt(r, 0));
+        reg.lsbOrOffset = ambrel::decimalCell(cellAt(r, 1));
+        reg.length = ambrel::decimalCell(cellAt(r, 2));
+        copyField(reg.name, sizeof reg.name, ambrel::firstWord(cellAt(r, 3)));
+        reg.defaultValue = ambrel::decimalCell(cellAt(r, 4));
+    }
+    std::snprintf(reg.address, sizeof reg.address, "0x%08x", address);
+
+    const size_t descCell = sectionTable ? 4 : 5;
+    if (count >= static_cast<int>(descCell) + 1)
+        copyField(reg.description, sizeof reg.description, ambrel::rightTrim(cellAt(r, descCell)));
+    if (count >= static_cast<int>(descCell) + 2)
+        copyField(reg.defineCorrelation, sizeof reg.defineCorrelation, ambrel::rightTrim(cellAt(r, descCell + 1)));
+    copyField(reg.section, sizeof reg.section, section);
+
+    const int index = table_.registerCount;
+    const std::string name = reg.name;
+    if (defineMode == 1) {
+        reg.isDefine = true;
+        reg.enabled = false;
+        if (reg.defaultValue == 0)
+            checkDefineEffectedItems(reg, index);
+    } else if (defineMode == 0) {
+        // Scrambled tables locate the order rows among the non-reserved registers.
+        const int position = reader_->isTbl ? table_.nonReservedCount : index;
+        if (startsWith(name, "ItoOrder")) {
+            reg.isItoOrder = true;
+            if (table_.itoOrderCount == 0)
+                table_.itoOrderStart = position;
+            ++table_.itoOrderCount;
+        } else if (startsWith(name, "TxOrder")) {
+            reg.isTxOrder = true;
+            if (table_.txOrderCount == 0)
+                table_.txOrderStart = position;
+            ++table_.txOrderCount;
+        }
+    }
+    table_.registers[index] = reg;
+    ++table_.registerCount;
+    if (reader_->isTbl && name != "reserved")
+        ++table_.nonReservedCount;
+}
+
+void CCsvParser::checkDefineEffectedItems(const Register& define, int count)
+{
+    for (int i = 0; i < count && i < kMaxRegisters; ++i)
+        if (std::strcmp(table_.registers[i].defineCorrelation, define.name) == 0)
+            table_.registers[i].enabled = false;
+}
+
+bool CCsvParser::checkParmType(const Register& reg) const
+{
+    const std::string type = reg.type;
+    if ((type == "char" && reg.length == 1) || (type == "short" && reg.length == 2)
+        || (type == "int" && reg.length == 4))
+        return true;
+    std::printf("The type and length of %s is not consistent!\n", reg.name);
+    return false;
+}
+
+bool CCsvParser::parseChipHeader(std::vector<std::string>& names, std::vector<int>& ids, std::vector<int>& pins)
+{
+    int count = 0;
+    getNonEmptyLine(count);
+    if (count < 2 || cellAt(*row_, 0) != "chip")
+        return false;
+    const size_t chips = static_cast<size_t>(count - 1);
+    names.clear();
+    for (size_t k = 1; k <= chips; ++k)
+        names.push_back(cellAt(*row_, k));
+
+    getNonEmptyLine(count);
+    if (count < 2 || cellAt(*row_, 0) != "id")
+        return false;
+    ids.clear();
+    for (size_t k = 1; k <= chips; ++k)
+        ids.push_back(static_cast<int>(ambrel::hexCell(cellAt(*row_, k))));
+
+    getNonEmptyLine(count);
+    if (count < 2 || cellAt(*row_, 0) != "pins")
+        return false;
+    pins.clear();
+    for (size_t k = 1; k <= chips; ++k)
+        pins.push_back(ambrel::decimalCell(cellAt(*row_, k)));
+    return true;
+}
+
+bool CCsvParser::parsePinAssign()
+{
+    return parsePinSection(table_.pinAssign, table_.pinAssignCount, 0);
+}
+
+bool CCsvParser::parsePinAssignRX()
+{
+    return parsePinSection(table_.pinAssignRx, table_.pinAssignRxCount, 1);
+}
+
+bool CCsvParser::parsePinAssignTX()
+{
+    return parsePinSection(table_.pinAssignTx, table_.pinAssignTxCount, 1);
+}
+
+bool CCsvParser::parsePinSection(ChipPin* chips, int& chipCount, int addend)
+{
+    std::vector<std::string> names;
+    std::vector<int> ids;
+    std::vector<int> pins;
+    if (!parseChipHeader(names, ids, pins))
+        return false;
+    const int total = static_cast<int>(names.size());
+    const int stored = std::min(total, kMaxChips);
+    for (int k = 0; k < stored; ++k) {
+        copyField(chips[k].name, sizeof chips[k].name, names[k]);
+        chips[k].id = ids[k];
+        chips[k].pins = pins[k];
+    }
+    chipCount = stored;
+
+    const int rows = std::clamp(*std::max_element(pins.begin(), pins.end()), 0, kMaxPinRows);
+    for (int r = 0; r < rows; ++r) {
+        int count = 0;
+        if (!reader_->hasMoreRows() || !getNonEmptyLine(count))
+            break;
+        if (count > total + 1)
+            return false;
+        for (int k = 0; k < stored; ++k)
+            chips[k].pinList[r] = pinValue(cellAt(*row_, static_cast<size_t>(k) + 1), addend);
+    }
+    return true;
+}
+
+bool CCsvParser::parseCtrlPinTable()
+{
+    std::vector<std::string> names;
+    std::vector<int> ids;
+    std::vector<int> pins;
+    if (!parseChipHeader(names, ids, pins))
+        return false;
+    const int total = static_cast<int>(names.size());
+    const int stored = std::min(total, kMaxChips);
+    for (int k = 0; k < stored; ++k) {
+        copyField(table_.ctrlPins[k].name, sizeof table_.ctrlPins[k].name, names[k]);
+        table_.ctrlPins[k].id = ids[k];
+    }
+    table_.ctrlPinCount = stored;
+
+    // Every remaining row is a control row of exactly chips + 1 cells; blank
+    // rows are not skipped here.
+    int rowCount = 0;
+    while (reader_->hasMoreRows()) {
+        reader_->getRow(*row_);
+        if (getRowSize() != total + 1)
+            return false;
+        if (rowCount < kMaxPinRows) {
+            table_.ctrlRowNames[rowCount] = cellAt(*row_, 0);
+            for (int k = 0; k < stored; ++k)
+                table_.ctrlPins[k].values[rowCount] = pinValue(cellAt(*row_, static_cast<size_t>(k) + 1), 0);
+            ++rowCount;
+        }
+    }
+    table_.ctrlRowCount = rowCount;
+    return true;
+}
+
+bool CCsvParser::getMainCodeIdAndBuildTime()
+{
+    int count = 0;
+    if (!getNonEmptyLine(count))
+        return false;
+    const std::string first = cellAt(*row_, 0);
+    if (first == "Lundrax" || first == "Offline Lundrax") {
+        getNonEmptyLine(count);
+        const std::vector<std::string>& r = *row_;
+        if (r.size() >= 10 && !r[7].empty() && !r[9].empty()) {
+            parseMainCodeID(r[7]);
+            copyField(table_.buildTime, sizeof table_.buildTime, ambrel::firstWord(r[9]));
+        } else {
+            copyField(table_.mainCodeId, sizeof table_.mainCodeId, "None");
+            copyField(table_.buildTime, sizeof table_.buildTime, "None");
+        }
+    } else if (first == "Online Lundrax") {
+        getNonEmptyLine(count);
+        const std::vector<std::string>& r = *row_;
+        if (count >= 4) {
+            if (cellAt(r, 1).empty() || cellAt(r, 3).empty()) {
+                copyField(table_.mainCodeId, sizeof table_.mainCodeId, "None");
+                copyField(table_.buildTime, sizeof table_.buildTime, "None");
+            } else {
+                parseMainCodeID(r[1]);
+                copyField(table_.buildTime, sizeof table_.buildTime, ambrel::firstWord(r[3]));
+            }
+        }
+    }
+    return true;
+}
+
+bool CCsvParser::findMatchFile(const std::string& dir, const char* mainCodeId, const char* buildTime)
+{
+    for (const platform::DirEntry& entry : platform::listDir(dir)) {
+        const std::string path = joinPath(dir, entry.name);
+        if (entry.isDirectory) {
+            if (findMatchFile(path, mainCodeId, buildTime))
+                return true;
+            continue;
+        }
+        if (initParser(path.c_str()) && startParse(mainCodeId, buildTime) >= 0) {
+            if (verbose_)
+                std::printf("%s\n", path.c_str());
+            return true;
+        }
+    }
+    return false;
+}
 
 ChipPin getChipPin(const RegisterTable& table, int index)
 {

@@ -53,26 +53,28 @@ public:
 
 private:
     void initData();
+    void freeData();
     bool initParser(const char* file);
-    Register createData() const;
+    static Register createData();
     int getRowSize() const;
     bool getNonEmptyLine(int& count);
     int checkFileType(const char* mainCodeId, const char* buildTime);
     int startParse(const char* mainCodeId, const char* buildTime);
     bool getMainCodeIdAndBuildTime();
     bool findMatchFile(const std::string& dir, const char* mainCodeId, const char* buildTime);
-    bool parsePinAssign(int& count);
-    bool parsePinAssignRX(int& count);
-    bool parsePinAssignTX(int& count);
-    bool parsePinSection(ChipPin* chips, int& chipCount, int addend, int& count);
-    bool parseCtrlPinTable(int& count);
+    bool parsePinAssign();
+    bool parsePinAssignRX();
+    bool parsePinAssignTX();
+    bool parsePinSection(ChipPin* chips, int& chipCount, int addend);
+    bool parseChipHeader(std::vector<std::string>& names, std::vector<int>& ids, std::vector<int>& pins);
+    bool parseCtrlPinTable();
+    void parseRegisterRow(int count, int defineMode, const std::string& section);
     void checkDefineEffectedItems(const Register& define, int count);
     bool checkParmType(const Register& reg) const;
-    void parseMainCodeID(const std::string& text);
+    // Returns the file type the main-code id stands for.
+    int parseMainCodeID(const std::string& text);
     void parseUSBDescID(const std::string& text);
     static void ParserRemoveSpaceAndTab(std::string& text);
-    void storeRegister(const Register& reg);
-    void freeData();
 
     RegisterTable table_;
     CsvReader* reader_ = nullptr;

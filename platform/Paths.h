@@ -1,0 +1,21 @@
+#pragma once
+
+// Program and working folders, and path splitting. Paths use '/'; the helpers
+// also split at '\\' so that paths written on Windows still work.
+
+#include <string>
+
+namespace platform {
+
+// Folder of the running program (from /proc/self/exe), without trailing '/'.
+std::string programDir();
+
+std::string currentDir();
+bool setCurrentDir(const std::string& dir);
+
+// The part of `path` before its last '/' or '\\'; empty when there is none.
+std::string dirOfPath(const std::string& path);
+// The part of `path` after its last '/' or '\\'; the whole path when there is none.
+std::string fileNameOfPath(const std::string& path);
+
+} // namespace platform
