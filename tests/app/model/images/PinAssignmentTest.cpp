@@ -1,0 +1,158 @@
+#include "app/model/FwIdAddressMap.h"
+#include "app/model/ChipModel.h"
+#include "app/model/PinAssignment.h"
+#include "app/model/PinOrderText.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Reference chip: rows hold pins 1..4; chip B numbers the same rows 3,4,1,2 and
+// has no pin on row 4 of the five rows.
+PinAssignment twoChips()
+{
+    PinAssignment p;
+    const int ref[] = {1, 2, 3, 4, 0};
+    const int b[] = {3, 4, 1, 2, 0};
+    p.addChip("REF", 4, 0x10, ref, 5);
+    p.addChip("CHIPB", 4, 0x22, b, 5);
+    return p;
+}
+
+} // namespace
+
+TEST(PinAssignment, MapsAreInverseThroughTheReferenceChip)
+{
+    PinAssignment p = twoChips();
+    p.selectById(0x22, 0);
+    ASSERT_EQ(p.current, 1);
+    for (int shown = 0; shown < 4; ++shown) {
+        const int image = p.writingMap(true, shown);
+        EXPECT_EQ(p.readingMap(true, image), shown);
+    }
+    EXPECT_EQ(p.readingMap(true, 0), 2);      // ref pin 1 on row 0 -> chip B pin 3
+    EXPECT_EQ(p.readingMap(true, 7), -1);     // a pin the reference chip lacks
+    EXPECT_EQ(p.writingMap(true, -1), 0);
+    EXPECT_EQ(p.writingMap(true, 9), 255);    // a pin the current chip lacks
+    EXPECT_EQ(p.readingMap(false, 7), 7);
+    EXPECT_EQ(p.writingMap(false, -1), -1);
+    EXPECT_EQ(p.readingMapAlways(0), 2);
+
+    PinAssignment none;
+    EXPECT_EQ(none.readingMap(true, 5), 5);
+    EXPECT_EQ(none.writingMap(true, 5), 5);
+}
+
+TEST(PinAssignment, PerImageChoiceIsSetNotAppended)
+{
+    PinAssignment p = twoChips();
+    p.selectById(0x10, 0);
+    p.selectById(0x22, 1);
+    EXPECT_EQ(p.perBin, (std::vector<int>{0, 1}));
+    // the user picks another chip for image 0: its entry changes in place
+    p.selectById(0x22, 0);
+    EXPECT_EQ(p.perBin, (std::vector<int>{1, 1}));
+    p.selectById(0x10, 3);                     // grows as needed
+    EXPECT_EQ(p.perBin, (std::vector<int>{1, 1, 0, 0}));
+    p.selectById(0x77, 1);                     // unknown id: entry 0
+    EXPECT_EQ(p.entryForBin(1), 0);
+    EXPECT_EQ(p.chipId, 0x77);
+    EXPECT_EQ(p.currentChipId(), 0x10);
+    EXPECT_EQ(p.entryForBin(9), -1);
+
+    p.selectForBin(0);
+    EXPECT_EQ(p.current, 1);
+    EXPECT_EQ(p.chipId, 0x22);
+    p.selectForBin(9);                         // no entry: nothing changes
+    EXPECT_EQ(p.current, 1);
+
+    PinAssignment empty;                       // no chips: selectForBin is a no-op
+    empty.selectById(0x05, 0);
+    empty.selectForBin(0);
+    EXPECT_EQ(empty.current, 0);
+    EXPECT_EQ(empty.currentChipId(), 0x05);
+    EXPECT_EQ(empty.currentChip(), nullptr);
+
+    p.reset();
+    EXPECT_TRUE(p.perBin.empty());
+    EXPECT_EQ(p.count(), 2);
+    p.clear();
+    EXPECT_EQ(p.count(), 0);
+}
+
+TEST(PinAssignment, ChipNamesAreCut)
+{
+    PinAssignment p;
+    p.addChip("0123456789012345678901234567890123456789", 1, 1, nullptr, 3);
+    EXPECT_EQ(std::string(p.entries[0].name), "0123456789012345678901234567890");
+    EXPECT_EQ(p.entries[0].pinOrder, (std::vector<int>{0, 0, 0}));
+}
+
+TEST(FwIdAddressMap, FamilyTablesAndEdits)
+{
+    FwIdAddressMap vyl(kChipVyl);
+    FwIdAddressMap kez(kChipKez);
+    FwIdAddressMap other(7);
+    EXPECT_EQ(vyl.getAddress("LayoutOffset"), 0x4029);
+    EXPECT_EQ(kez.getAddress("LayoutOffset"), 0xC028);
+    EXPECT_EQ(kez.getAddress("Vid"), 0xCA28);
+    EXPECT_EQ(vyl.getAddress("Vid"), 0x5408);
+    EXPECT_EQ(other.chipModel(), kChipVyl);
+    EXPECT_EQ(other.getAddress("BuildCount"), 0x4010);
+    EXPECT_EQ(vyl.getAddress("Nothing"), 0);
+    EXPECT_EQ(vyl.indexOf("UsbDescId"), 0);
+    EXPECT_EQ(vyl.indexOf("FwSettingId"), 7);
+    EXPECT_EQ(vyl.indexOf("buildcount"), -1);      // names are case-sensitive
+    vyl.setAddress("BuildCount", 0x1234);
+    vyl.setAddress("Extra", 0x99);
+    EXPECT_EQ(vyl.getAddress("BuildCount"), 0x1234);
+    EXPECT_EQ(vyl.indexOf("Extra"), 8);
+    vyl.loadDefaults(kChipKez);
+    EXPECT_EQ(vyl.entries().size(), 8u);
+    EXPECT_EQ(vyl.getAddress("BuildCount"), 0xC010);
+}
+
+TEST(PinOrderText, ExpandsTokensAndRanges)
+{
+    struct Case {
+        const char* text;
+        std::vector<int> list;
+    } cases[] = {
+        {"1~3, 7,5 6", {1, 2, 3, 7, 5, 6}},
+        {"3~1", {3, 2, 1}},
+        {"1,,2", {1, 2}},
+        {"4~4", {4}},
+        {"2~", {2}},
+    };
+    for (const Case& c : cases) {
+        const PinOrderResult r = expandPinOrder(c.text, {});
+        EXPECT_EQ(r.status, PinOrderResult::Ok) << c.text;
+        EXPECT_EQ(r.list, c.list) << c.text;
+    }
+    EXPECT_EQ(expandPinOrder(" , ,", {}).status, PinOrderResult::NoTokens);
+    const PinOrderResult bad = expandPinOrder("1 x1", {});
+    EXPECT_EQ(bad.status, PinOrderResult::Refused);
+    EXPECT_EQ(bad.message, "Not a valid format \"a~b\".");
+    EXPECT_TRUE(bad.list.empty());
+    EXPECT_EQ(expandPinOrder("99999999999", {}).status, PinOrderResult::Refused);
+}
+
+TEST(PinOrderText, LimitsAreCheckedInOrderBeforeARangeIsBuilt)
+{
+    const std::vector<PinOrderLimit> limits = {{4, "height"}, {3, "chip"}};
+    EXPECT_EQ(expandPinOrder("1~3", limits).status, PinOrderResult::Ok);
+    EXPECT_EQ(expandPinOrder("1~4", limits).message, "chip");
+    EXPECT_EQ(expandPinOrder("1~5", limits).message, "height");
+    // a range of two billion numbers is refused at once, not built
+    const PinOrderResult huge = expandPinOrder("1~2000000000", limits);
+    EXPECT_EQ(huge.status, PinOrderResult::Refused);
+    EXPECT_EQ(huge.message, "height");
+    EXPECT_EQ(expandPinOrder("-2147483648~2147483647", limits).message, "height");
+}
+
+TEST(PinOrderText, CountRows)
+{
+    EXPECT_EQ(countRows({"a", "", "b", "", ""}), 3);
+    EXPECT_EQ(countRows({}), 0);
+    EXPECT_EQ(countRows({"", "", "x"}), 2);
+}
