@@ -1,0 +1,320 @@
+#pragma once
+
+// The model and controller of one register table with its loaded firmware
+// images: it owns the record table, the parameter pages, the working copies of
+// the images and everything loaded from the tables. The main dialog holds
+// one, the comparison window two.
+//
+// Message boxes go through the UserPrompt it is given; pages come from the
+// PageFactory it is given. Both must outlive the controller.
+
+#include "app/model/BinDisplayText.h"
+#include "app/model/ChipModel.h"
+#include "app/model/Command.h"
+#include "app/model/FwIdAddressMap.h"
+#include "app/model/FwIdRecord.h"
+#include "app/model/FwRecord.h"
+#include "app/model/FwRecordTable.h"
+#include "app/model/Observer.h"
+#include "app/model/PageFactory.h"
+#include "app/model/ParameterPage.h"
+#include "app/model/PinAssignment.h"
+#include "app/model/UserPrompt.h"
+#include "parser/RegisterTable.h"
+
+#include <array>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// One column of the control-pin table: a chip with one value per control row.
+struct CtrlPinColumn {
+    char name[80] = {};
+    int id = 0;
+    std::vector<int> values;   // kCtrlPinRows entries, the first ctrlRowCount in use
+};
+
+inline constexpr int kCtrlPinRows = 300;
+
+// Settings file of the program, relative to the current folder.
+inline constexpr const char* kOfflineToolIni = "./offlinetool.ini";
+
+class FwRecordController : public Observer {
+public:
+    FwRecordController(UserPrompt& prompt, PageFactory& pageFactory);
+    ~FwRecordController() override;
+    FwRecordController(const FwRecordController&) = delete;
+    FwRecordController& operator=(const FwRecordController&) = delete;
+
+    // Unloads the tables' records, the pages and the images (working copies
+    // deleted). Pin tables, control-pin table, main-code id, address map and
+    // limits stay until the next table load; the command history and the
+    // per-image chip choices go.
+    void reset();
+
+    // Forwarders to the record table.
+    FwRecord getRecord(int index) const;
+    FwRecord duplicateRecord(int index);
+    void newRecord(FwRecord& record);
+    FwRecordTable* getRecordTable() const { return table.get(); }
+
+    // Passes the filter text to every page and the favourites page; each reloads.
+    void setFilter(const std::string& filter);
+    void refreshSelection();
+
+    bool isOfflineTableLoaded() const { return offlineTableLoaded; }
+    bool isBinLoaded() const { return binLoaded; }
+
+    // ---- Table loading ----
+    // On-line or section table (file types 1 and 0). Replaces the records,
+    // or merges into the off-line table's records by name.
+    bool loadOnlineTable(const char* path);
+    // Off-line table (file types 2, 3 and 5). Replaces the records, or merges
+    // into the on-line table's records by name.
+    bool loadOfflineTable(const char* path);
+
+    // ---- Command history ----
+    void clearUndo();
+    void clearRedo();
+    void clearHistory();
+
+    // ---- Selected images ----
+    void updateSelectedBins();
+    void setBinSelection(int selection);
+    // An empty list changes nothing.
+    void setSelectedBins(const std::vector<int>& bins);
+    // Entry i of the selected images; -1 when there is no such entry.
+    int getSelectedBin(int i) const;
+
+    // ---- Pages ----
+    // Creates the page `name` showing `group` (empty: every record) unless a
+    // page of that name exists.
+    void addGroupPage(const std::string& name, const std::string& group);
+    void addFavoritePage();
+    // Destroys every page and the favourites page, then detaches every
+    // observer (the controller included) from the table.
+    void clearPages();
+    // Reloads the pages of the page list (not the favourites page).
+    void reloadPages();
+    void setPagesBinValuesRead(bool flag);
+    void setPagesByteMode(bool flag);
+    void copyPagesValueToDefault();
+    void copyPagesDefaultToValues();
+    void updatePagesOnlineTableLoaded();
+    void updatePagesOfflineTableLoaded();
+    void updatePagesBinLoaded(bool flag);
+    // A page of the page list has exactly this name (the favourites page is
+    // not looked at).
+    bool hasPage(const std::string& name) const;
+
+    // ---- Records walked by the RAM operations and the pin-order setters ----
+    int getRecordCount() const;
+    int getTableIndex(int i) const;
+
+    // ---- Special parameters ----
+    // The index stored for name; an unknown name is entered with 0.
+    int getSpecialParamIndex(const std::string& name);
+    void setSpecialParamIndex(const std::string& name, int index);
+
+    // ---- Per-image texts and records (empty/0 for a bad index) ----
+    FwIdRecord getFwIdRecord(int index) const;
+    int getBuildCount(int index) const;
+    BinDisplayText getBinDisplayText(int index) const;
+
+    // Checks an address typed by the user: at most 10 characters of
+    // hexadecimal digits (optional lower-case "0x" prefix), and a multiple of
+    // four outside byte mode. Tells the user why it refuses.
+    bool checkAddressText(const std::string& text);
+
+    // ---- Plain accessors ----
+    int getChipModel() const { return chipModel; }
+    PinAssignment* getRxPins() { return &rxPins; }
+    PinAssignment* getTxPins() { return &txPins; }
+    bool isOnlineTableLoaded() const { return onlineTableLoaded; }
+    bool isOfflineTableCsv() const { return offlineTableIsCsv; }
+    bool isMainCodeIdKnown() const { return hasMainCodeId; }
+    bool isAnyTableLoaded() const { return anyTableLoaded; }
+    bool alwaysTrue() const { return true; }
+
+    // Forgets the older single working copy ("tmpBinary.bin" in the image
+    // folder) and deletes it.
+    void deleteOldWorkingCopy();
+
+    // ---- Observer ----
+    // Only updates do any work: they refresh the per-image panel caches and
+    // write the record into the selected images (defined with the image
+    // access). The other three do nothing.
+    void onRecordInserted(FwRecord previous, FwRecord inserted) override;
+    void onRecordRemoved(FwRecord record) override;
+    void onRecordUpdated(FwRecord record) override;
+    void onValuesCleared() override;
+
+    // == firmware images ==
+    // Image access: parameter words, working copies, the main-code id check.
+    // Working copy of an image named `name`: "tmpBinary_" + name in binFolder.
+    std::string workingCopyPath(const std::string& name) const;
+    std::string tmpBinaryPath() const;
+    // False after a message when the image's MainCodeID does not suit the
+    // loaded off-line table.
+    bool checkBinMainCodeId(const char* path);
+    // Loads one image: working copy, value column on every page, identity and
+    // values. The caller selects the image about to be loaded first. False,
+    // after a message, when the image or its working copy cannot be opened;
+    // nothing of it is then kept.
+    bool loadBin(const char* path);
+    bool openBin(const char* path);
+    // Reads every record's value from the image into the table.
+    bool readValuesFromBin(const char* path);
+    // The record's word with its field replaced by `value` (mapped to the
+    // image's pin numbering first), big-endian. False, and out untouched, for
+    // defines and fields outside the word.
+    bool composeWord(const unsigned char* current, const FwRecord& record, int value,
+                     unsigned char* out) const;
+    // Writes the per-image values of every shown record (of one record) into
+    // the working copy of every selected image.
+    void writeAllValuesToBins();
+    void writeRecordToBins(int index);
+
+    // Firmware-ID block, build time and build count of an image.
+    void readFwId();
+    void readFwIdOfBin(int image);
+    void writeFwId(const FwIdRecord& record);
+    void writeFwIdBlock(const FwIdRecord& record, int image);
+    void writeFwIdCommonFields(const FwIdRecord& record, int image);
+    // Stamps the local time into the image of entry `selection` of the
+    // selected images. False when its working copy could not be written.
+    bool stampBuildTime(int selection);
+    void readBuildCount();
+    bool writeBuildCount(int count, int image);
+    bool checkUsbDescId(const char* path);
+    // Whether a selected image's working copy holds another firmware-ID block
+    // than its own image file.
+    bool idBlockChanged();
+    // "BuildTime" of the address map for type-5 tables, else 0x8020.
+    int buildTimeAddress() const;
+
+    // Pin order of the current image from the pin-order dialog's text.
+    bool setRxPinOrder(const std::string& text);
+    bool setTxPinOrder(const std::string& text);
+    // The older X/Y/B/D grammar; sets the records' single values.
+    bool setRxPinOrderLegacy(const std::string& text);
+    bool setTxPinOrderLegacy(const std::string& text);
+
+    // Saving and exports.
+    // Suggested file name of the current image (of `image`); empty when the
+    // Rx table has no chips. With keepBuildTime clear, a family chip whose
+    // firmware-ID block changed gets the local time stamped first.
+    std::string makeFwFileName(bool keepBuildTime);
+    std::string makeFwFileNameOfBin(bool keepBuildTime, int image);
+    // The current Rx chip carries the family mark.
+    bool isFamilyChip() const;
+    // Build count + 1, build time, then the working copy replaces `path`
+    // atomically. Nonzero on success; on failure `path` and the build count
+    // are as before.
+    int saveBin(const char* path, int selection);
+    int saveHeader(const char* path);
+    int exportHeader(const char* imagePath, const char* headerPath);
+    // Rows written, or -1 when the file cannot be written.
+    int dumpChangedValues(const char* path);
+
+    // == table writers, search and value copies ==
+
+    // ---- Data ----
+    UserPrompt& prompt;
+    PageFactory& pageFactory;
+    // Settings file read for warnings; the program's is "./offlinetool.ini"
+    // in the current folder.
+    std::string settingsFile = kOfflineToolIni;
+    // Guards the image working copies against the RAM worker.
+    std::recursive_mutex binFileMutex;
+
+    std::deque<Command*> undoStack;       // owned, newest last
+    std::deque<Command*> redoStack;       // owned, newest last
+    std::unique_ptr<FwRecordTable> table;
+    std::array<int, kMaxRecords> shownIndexMap{};   // table index of each non-reserved record
+    std::array<std::vector<int>, 10> rxOrderLists;
+    std::array<std::vector<int>, 10> txOrderLists;
+    int shownIndexCount = 0;
+    int itoOrderCount = 0;
+    int itoOrderStart = 0;
+    int offlineRegisterCount = 0;
+    int onlineRegisterCount = 0;
+    int txOrderCount = 0;
+    int txOrderStart = 0;
+    bool byteMode = false;
+    bool anyTableLoaded = false;          // never cleared
+    bool binLoaded = false;
+    bool offlineTableIsCsv = false;
+    bool onlineTableIsCsv = false;
+    bool hasMainCodeId = false;
+    bool tableIsTbl = false;
+    bool offlineTableLoaded = false;
+    bool onlineTableLoaded = false;
+    std::string binFolder;                // folder of the image loaded last
+    std::string lastBinPath;              // path of the image loaded last
+    std::vector<FwIdRecord> fwIds;        // per image
+    std::vector<BinDisplayText> binTexts; // per image
+    PinAssignment rxPins;
+    PinAssignment txPins;
+    std::vector<CtrlPinColumn> ctrlPins;  // ctrlPinCount columns
+    int ctrlPinCount = 0;
+    int ctrlRowCount = 0;
+    std::vector<std::string> ctrlRowNames;   // ctrlRowCount names
+    bool ctrlChipFound = false;
+    int ctrlChipColumn = -1;
+    int chipModel = kChipVyl;
+    std::unique_ptr<FwIdAddressMap> fwIdAddressMap;
+    int idAddress = 0;
+    int idLength = 0;
+    std::array<unsigned char, 4> tableMainCodeBytes{};
+    std::vector<int> buildCounts;         // per image
+    std::string toolFolder;               // folder of the program file
+    std::map<std::string, int> specialParamIndex;
+    std::vector<std::unique_ptr<ParameterPage>> pages;   // creation order
+    std::unique_ptr<ParameterPage> favoritePage;         // not in pages
+    unsigned int startAddress = 0;
+    std::vector<int> favoriteRecords;     // record indices on the favourites page
+    std::vector<std::string> favoriteNames;
+    char mainCodeId[12] = {};
+    char buildTime[15] = {};
+    char usbDescId[5] = {};
+    bool hasUsbDescId = false;
+    int offlineTableType = 0;
+    int onlineTableType = 0;
+    std::vector<int> itoLinesPerBin;
+    std::vector<int> panelWidthPerBin;
+    std::vector<int> panelHeightPerBin;
+    int ramItoLines = 0;
+    int ramPanelWidth = 0;
+    int ramPanelHeight = 0;
+    int maxItoLine;
+    int maxWSize;
+    int maxHSize;
+    int binSelection = 0;                 // 0 all images, n image n - 1
+    std::vector<std::string> workBinPaths;   // working copy per image
+    std::vector<std::string> binNames;       // file name per image
+    std::vector<int> selectedBins;        // entry 0 the current image
+
+private:
+    // Pages of the page list, then the favourites page.
+    std::vector<ParameterPage*> allPages() const;
+    void removeWorkingCopies();
+    void rebuildFavorites();
+    void resetFwIds();
+    bool checkTableCapacity(const RegisterTable& t);
+    void checkUsbDescId(const RegisterTable& t, const char* format);
+    void fillShownIndexMap();
+    void takePinTable(PinAssignment& pins, const ChipPin* chips, int chipCount, bool clampNegative);
+    void takeCtrlPinTable(const RegisterTable& t);
+    // The records would hold the table's new names too.
+    bool mergeFits(const RegisterTable& t) const;
+    // Merges the registers into the loaded records by name.
+    void mergeRegisters(const RegisterTable& t, bool offline);
+    void appendRegisters(const RegisterTable& t, bool offline);
+};
+
+// Code of the running Windows version; every other system is "any other" (8).
+int osVersionCode();

@@ -1,0 +1,422 @@
+// Loading off-line and on-line register tables into the record table: the
+// first table's registers become the records and the pages; a table of the
+// other kind loaded afterwards is merged into them by register name.
+//
+// Every check that can refuse a table (file type, capacity, main-code id,
+// room for the merged names) runs before any member changes, so a refused
+// table leaves the controller exactly as it was.
+
+#include "app/model/FwRecordController.h"
+
+#include "parser/CCsvParser.h"
+#include "platform/PrivateProfile.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace {
+
+const char* const kTooManyParameters = "The number of parameters is out of array index!!";
+
+// The text with every blank removed (TABs stay).
+std::string withoutBlanks(const char* text, std::size_t maxLength)
+{
+    std::string out;
+    std::size_t n = strnlen(text, maxLength);
+    out.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (text[i] != ' ')
+            out += text[i];
+    }
+    return out;
+}
+
+template <std::size_t N>
+std::string fieldWithoutBlanks(const char (&field)[N])
+{
+    return withoutBlanks(field, N);
+}
+
+// "csv" when the file name (not its folder) ends in ".csv".
+bool hasCsvExtension(const char* path)
+{
+    std::string p(path);
+    std::size_t slash = p.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
+    std::size_t dot = name.rfind('.');
+    return dot != std::string::npos && name.substr(dot + 1) == "csv";
+}
+
+// Parses `path` in full; the parser and its table live on the heap (the
+// table is large), and the table's pin arrays stay valid while the parser
+// lives.
+struct ParsedTable {
+    std::unique_ptr<CCsvParser> parser;
+    std::unique_ptr<RegisterTable> table;
+
+    explicit ParsedTable(const char* path)
+        : parser(std::make_unique<CCsvParser>(path))
+        , table(std::make_unique<RegisterTable>(parser->getTable()))
+    {
+    }
+};
+
+// The fields that a table of one kind gives a record.
+void copyOfflineFields(FwRecord& r, const Register& reg)
+{
+    setText(r.offlineAddress, reg.address);
+    r.lsb = reg.lsbOrOffset;
+    r.bits = reg.length;
+    r.defaultValue = reg.defaultValue;
+    r.tableDefault = reg.defaultValue;
+}
+
+void copyOnlineFields(FwRecord& r, const Register& reg, bool withDefault)
+{
+    setText(r.onlineAddress, reg.address);
+    setText(r.type, reg.type);
+    r.byteOffset = reg.lsbOrOffset;
+    r.byteLength = reg.length;
+    if (withDefault)
+        r.defaultValue = reg.defaultValue;
+}
+
+// A fresh record of the register, as the first table of its kind gives it.
+FwRecord recordOfRegister(const Register& reg, const std::string& group, bool offline, bool withDefault)
+{
+    FwRecord r = createRecord();
+    if (offline)
+        copyOfflineFields(r, reg);
+    else
+        copyOnlineFields(r, reg, withDefault);
+    setText(r.name, fieldWithoutBlanks(reg.name).c_str());
+    setText(r.description, fieldWithoutBlanks(reg.description).c_str());
+    setText(r.defineCorrelation, fieldWithoutBlanks(reg.defineCorrelation).c_str());
+    r.isItoOrder = reg.isItoOrder;
+    r.isTxOrder = reg.isTxOrder;
+    r.isDefine = reg.isDefine;
+    r.enabled = reg.enabled;
+    setText(r.group, group.c_str());
+    return r;
+}
+
+int storedRegisterCount(const RegisterTable& t)
+{
+    return std::clamp(t.registerCount, 0, kMaxRegisters);
+}
+
+} // namespace
+
+bool FwRecordController::checkTableCapacity(const RegisterTable& t)
+{
+    if (t.registerCount > kMaxRegisters || t.registerCount > kMaxRecords) {
+        prompt.show(kTooManyParameters);
+        return false;
+    }
+    return true;
+}
+
+void FwRecordController::checkUsbDescId(const RegisterTable& t, const char* format)
+{
+    std::string tableText = t.hasUsbDescId ? std::string(t.usbDescId, strnlen(t.usbDescId, 4)) : std::string();
+    if (hasUsbDescId) {
+        std::string current(usbDescId, strnlen(usbDescId, 4));
+        if (current != tableText
+            && platform::profileGetInt(settingsFile, "ShowWarning", "USBDescId_Mismatch", 0) == 1) {
+            char text[160];
+            std::snprintf(text, sizeof text, format, tableText.c_str(), current.c_str());
+            prompt.show(text);
+        }
+    } else if (t.hasUsbDescId) {
+        std::memcpy(usbDescId, t.usbDescId, 4);
+        usbDescId[4] = '\0';
+        hasUsbDescId = true;
+    }
+}
+
+void FwRecordController::takePinTable(PinAssignment& pins, const ChipPin* chips, int chipCount, bool clampNegative)
+{
+    pins.clear();
+    chipCount = std::clamp(chipCount, 0, kMaxChips);
+    int rows = 0;
+    for (int c = 0; c < chipCount; ++c)
+        rows = std::max(rows, chips[c].pins);
+    // Every chip gets as many rows as the longest; the parser keeps no more
+    // than kMaxPinRows of them.
+    rows = std::clamp(rows, 0, kMaxPinRows);
+    std::vector<int> values(rows);
+    for (int c = 0; c < chipCount; ++c) {
+        const ChipPin& chip = chips[c];
+        for (int r = 0; r < rows; ++r) {
+            int v = chip.pinList ? chip.pinList[r] : 0;
+            values[r] = clampNegative && v < 0 ? 0 : v;
+        }
+        char name[32];
+        setText(name, chip.name);
+        pins.addChip(withoutBlanks(name, sizeof name).c_str(), chip.pins, chip.id, values.data(), rows);
+    }
+}
+
+void FwRecordController::takeCtrlPinTable(const RegisterTable& t)
+{
+    ctrlPins.clear();
+    ctrlRowNames.clear();
+    ctrlPinCount = std::clamp(t.ctrlPinCount, 0, kMaxChips);
+    ctrlRowCount = std::clamp(t.ctrlRowCount, 0, kMaxPinRows);
+    for (int c = 0; c < ctrlPinCount; ++c) {
+        CtrlPinColumn column;
+        setText(column.name, t.ctrlPins[c].name);
+        column.id = t.ctrlPins[c].id;
+        column.values.assign(kCtrlPinRows, 0);
+        if (t.ctrlPins[c].values)
+            std::copy(t.ctrlPins[c].values, t.ctrlPins[c].values + ctrlRowCount, column.values.begin());
+        ctrlPins.push_back(std::move(column));
+    }
+    for (int r = 0; r < ctrlRowCount; ++r)
+        ctrlRowNames.push_back(t.ctrlRowNames ? t.ctrlRowNames[r] : std::string());
+}
+
+void FwRecordController::appendRegisters(const RegisterTable& t, bool offline)
+{
+    std::string previousTitle;
+    int count = storedRegisterCount(t);
+    for (int i = 0; i < count; ++i) {
+        const Register& reg = t.registers[i];
+        std::string title = fieldWithoutBlanks(reg.section);
+        if (title != previousTitle)
+            addGroupPage(title, title);
+        previousTitle = title;
+        table->insertRecord(-1, recordOfRegister(reg, title, offline, true), false);
+    }
+}
+
+bool FwRecordController::mergeFits(const RegisterTable& t) const
+{
+    std::unordered_set<std::string> known;
+    int records = table->getCount();
+    for (int i = 0; i < records; ++i)
+        known.insert(table->getRecord(i).name);
+    int total = records;
+    int count = storedRegisterCount(t);
+    for (int i = 0; i < count; ++i) {
+        if (known.insert(fieldWithoutBlanks(t.registers[i].name)).second)
+            ++total;
+    }
+    return total <= kMaxRecords;
+}
+
+void FwRecordController::mergeRegisters(const RegisterTable& t, bool offline)
+{
+    // First record of each name; a found record is looked up and stored at
+    // the same table index.
+    std::unordered_map<std::string, int> byName;
+    int records = table->getCount();
+    for (int i = 0; i < records; ++i)
+        byName.emplace(table->getRecord(i).name, i);
+
+    int count = storedRegisterCount(t);
+    for (int i = 0; i < count; ++i) {
+        const Register& reg = t.registers[i];
+        std::string name = fieldWithoutBlanks(reg.name);
+        auto it = byName.find(name);
+        if (it != byName.end()) {
+            FwRecord r = table->getRecord(it->second);
+            if (offline)
+                copyOfflineFields(r, reg);
+            else
+                copyOnlineFields(r, reg, false);
+            table->setRecord(it->second, r, true);
+        } else {
+            std::string title = fieldWithoutBlanks(reg.section);
+            addGroupPage(title, title);
+            int at = table->getCount();
+            if (table->insertRecord(-1, recordOfRegister(reg, title, offline, offline), false))
+                byName.emplace(name, at);
+        }
+    }
+}
+
+void FwRecordController::rebuildFavorites()
+{
+    favoriteRecords.clear();
+    for (const std::string& name : favoriteNames) {
+        int index = table->indexOfName(name);
+        if (index != -1)
+            favoriteRecords.push_back(index);
+    }
+}
+
+bool FwRecordController::loadOfflineTable(const char* path)
+{
+    if (!path)
+        return false;
+    ParsedTable parsed(path);
+    const RegisterTable& t = *parsed.table;
+
+    // Refusals first: nothing may change before them.
+    if (t.fileType != 2 && t.fileType != 3 && t.fileType != 5)
+        return false;
+    if (!checkTableCapacity(t))
+        return false;
+    if (onlineTableLoaded && std::strncmp(t.mainCodeId, mainCodeId, sizeof mainCodeId) != 0)
+        return false;
+    bool merge = onlineTableLoaded;
+    if (merge && !mergeFits(t)) {
+        prompt.show(kTooManyParameters);
+        return false;
+    }
+
+    offlineTableIsCsv = hasCsvExtension(path);
+    tableIsTbl = !offlineTableIsCsv;
+    itoOrderCount = txOrderCount = itoOrderStart = txOrderStart = offlineRegisterCount = 0;
+
+    if (!merge) {
+        clearPages();
+        table->clear();
+        clearHistory();
+        rxPins.reset();
+        txPins.reset();
+        // Loaded images keep receiving the edits.
+        if (binLoaded)
+            table->attach(this);
+    }
+
+    startAddress = t.startAddr;
+    idAddress = t.idAddress;
+    idLength = t.idLength;
+    chipModel = startAddress == 0xc100u ? kChipKez : kChipVyl;
+    fwIdAddressMap = std::make_unique<FwIdAddressMap>(chipModel);
+    if (startAddress == 0xa0004100u)
+        startAddress = 0x4100;
+    if (static_cast<unsigned>(idAddress) == 0xa0004002u)
+        idAddress = 0x4002;
+    itoOrderCount = t.itoOrderCount;
+    itoOrderStart = t.itoOrderStart;
+    txOrderCount = t.txOrderCount;
+    txOrderStart = t.txOrderStart;
+
+    if (!onlineTableLoaded) {
+        setText(mainCodeId, t.mainCodeId);
+        setText(buildTime, t.buildTime);
+        hasMainCodeId = true;
+    }
+    checkUsbDescId(t, "USBDescId on offline table : %s is different from current one : %s");
+
+    offlineTableType = t.fileType;
+    byteMode = t.fileType == 3 || t.fileType == 5;
+    offlineRegisterCount = storedRegisterCount(t);
+
+    if (merge) {
+        mergeRegisters(t, true);
+    } else {
+        addGroupPage("All", std::string());
+        addFavoritePage();
+        appendRegisters(t, true);
+        if (t.fileType == 5) {
+            for (int i = 0; i < storedRegisterCount(t); ++i) {
+                const Register& reg = t.registers[i];
+                std::string name = fieldWithoutBlanks(reg.name);
+                if (name == "MAX_ITO_LINE")
+                    maxItoLine = reg.defaultValue;
+                else if (name == "MAX_W_SIZE")
+                    maxWSize = reg.defaultValue;
+                else if (name == "MAX_H_SIZE")
+                    maxHSize = reg.defaultValue;
+            }
+            takePinTable(txPins, t.pinAssignTx, t.pinAssignTxCount, true);
+            takePinTable(rxPins, t.pinAssignRx, t.pinAssignRxCount, true);
+            takeCtrlPinTable(t);
+        } else {
+            takePinTable(rxPins, t.pinAssign, t.pinAssignCount, false);
+        }
+    }
+    fillShownIndexMap();
+
+    offlineTableLoaded = true;
+    updatePagesOfflineTableLoaded();
+    if (offlineRegisterCount < 1)
+        return false;
+    setPagesByteMode(byteMode);
+    resetFwIds();
+    anyTableLoaded = true;
+    setPagesBinValuesRead(false);
+    reloadPages();
+    rebuildFavorites();
+    return true;
+}
+
+bool FwRecordController::loadOnlineTable(const char* path)
+{
+    if (!path)
+        return false;
+    ParsedTable parsed(path);
+    const RegisterTable& t = *parsed.table;
+
+    if (t.fileType != 0 && t.fileType != 1)
+        return false;
+    if (!checkTableCapacity(t))
+        return false;
+    if (offlineTableLoaded && std::strncmp(t.mainCodeId, mainCodeId, sizeof mainCodeId) != 0)
+        return false;
+    bool merge = offlineTableLoaded;
+    if (merge && !mergeFits(t)) {
+        prompt.show(kTooManyParameters);
+        return false;
+    }
+
+    onlineRegisterCount = 0;
+    if (!merge) {
+        clearPages();
+        table->clear();
+        clearHistory();
+        rxPins.reset();
+        txPins.reset();
+        if (binLoaded)
+            table->attach(this);
+    }
+    onlineTableIsCsv = hasCsvExtension(path);
+    tableIsTbl = !onlineTableIsCsv;
+
+    if (!offlineTableLoaded) {
+        setText(mainCodeId, t.mainCodeId);
+        setText(buildTime, t.buildTime);
+        hasMainCodeId = true;
+    }
+    checkUsbDescId(t, "USBDescId on online table : %s is different from current one : %s");
+
+    onlineTableType = t.fileType;
+    byteMode = true;
+    onlineRegisterCount = storedRegisterCount(t);
+
+    if (merge) {
+        mergeRegisters(t, false);
+    } else {
+        addGroupPage("All", std::string());
+        appendRegisters(t, false);
+        if (t.fileType == 1) {
+            takePinTable(txPins, t.pinAssignTx, t.pinAssignTxCount, false);
+            takePinTable(rxPins, t.pinAssignRx, t.pinAssignRxCount, false);
+            takeCtrlPinTable(t);
+        }
+    }
+    fillShownIndexMap();
+
+    onlineTableLoaded = true;
+    updatePagesOnlineTableLoaded();
+    if (onlineRegisterCount < 1)
+        return false;
+    setPagesByteMode(byteMode);
+    anyTableLoaded = true;
+    if (!offlineTableLoaded)
+        resetFwIds();
+    if (!binLoaded)
+        setPagesBinValuesRead(false);
+    reloadPages();
+    rebuildFavorites();
+    return true;
+}

@@ -1,0 +1,353 @@
+#include "app/model/FwRecordTable.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+// Hands out `counter` and advances it; 0 is never handed out (after -1 the
+// counter goes on with 1).
+int advance(int current)
+{
+    int next = static_cast<int>(static_cast<unsigned>(current) + 1u);
+    return next == 0 ? 1 : next;
+}
+
+std::atomic<int> g_recordSerial{1};
+
+int takeProcessSerial()
+{
+    int current = g_recordSerial.load();
+    while (!g_recordSerial.compare_exchange_weak(current, advance(current))) {
+    }
+    return current;
+}
+
+} // namespace
+
+FwRecord createRecord()
+{
+    FwRecord record;
+    record.serialNum = takeProcessSerial();
+    return record;
+}
+
+FwRecord copyRecordWithNewSerial(const FwRecord& record)
+{
+    FwRecord copy = record;
+    copy.serialNum = takeProcessSerial();
+    return copy;
+}
+
+void setNextRecordSerial(int next)
+{
+    g_recordSerial.store(next == 0 ? 1 : next);
+}
+
+int nextRecordSerial()
+{
+    return g_recordSerial.load();
+}
+
+FwRecordTable::FwRecordTable()
+    : records_(kMaxRecords)
+{
+    observers_.reserve(10);
+}
+
+std::vector<Observer*> FwRecordTable::observersCopy() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return observers_;
+}
+
+void FwRecordTable::notifyUpdated(const FwRecord& record)
+{
+    for (Observer* o : observersCopy())
+        o->onRecordUpdated(record);
+}
+
+void FwRecordTable::notifyInserted(const FwRecord& previous, const FwRecord& inserted)
+{
+    for (Observer* o : observersCopy())
+        o->onRecordInserted(previous, inserted);
+}
+
+void FwRecordTable::notifyRemoved(const FwRecord& record)
+{
+    for (Observer* o : observersCopy())
+        o->onRecordRemoved(record);
+}
+
+void FwRecordTable::notifyValuesCleared()
+{
+    for (Observer* o : observersCopy())
+        o->onValuesCleared();
+}
+
+void FwRecordTable::notifyUpdatedAll(const std::vector<FwRecord>& records)
+{
+    for (const FwRecord& r : records)
+        notifyUpdated(r);
+}
+
+void FwRecordTable::attach(Observer* observer)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    observers_.push_back(observer);
+}
+
+void FwRecordTable::detach(Observer* observer)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    auto it = std::find(observers_.begin(), observers_.end(), observer);
+    if (it != observers_.end())
+        observers_.erase(it);
+}
+
+void FwRecordTable::detachAll()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    observers_.clear();
+}
+
+int FwRecordTable::observerCount() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return static_cast<int>(observers_.size());
+}
+
+int FwRecordTable::getCount() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return count_;
+}
+
+void FwRecordTable::clear()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    count_ = 0;
+}
+
+FwRecord FwRecordTable::getRecord(int index) const
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!validIndex(index))
+        return FwRecord();
+    return records_[index];
+}
+
+bool FwRecordTable::setRecord(int index, const FwRecord& record, bool notify)
+{
+    FwRecord stored;
+    std::vector<FwRecord> changed;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        if (!validIndex(index))
+            return false;
+        records_[index] = record;
+        applyDefineLocked(records_[index], &changed);
+        stored = records_[index];
+    }
+    notifyUpdatedAll(changed);
+    if (notify)
+        notifyUpdated(stored);
+    return true;
+}
+
+bool FwRecordTable::insertRecord(int position, const FwRecord& record, bool notify)
+{
+    FwRecord stored;
+    FwRecord previous;   // serial number 0: no record before it
+    std::vector<FwRecord> changed;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        if (count_ >= kMaxRecords)
+            return false;
+        if (position < 0 || position > count_)
+            position = count_;
+        // Move the tail up one place; the last slot is recycled as the new one.
+        std::rotate(records_.begin() + position, records_.begin() + count_,
+                    records_.begin() + count_ + 1);
+        records_[position] = record;
+        ++count_;
+        applyDefineLocked(records_[position], &changed);
+        stored = records_[position];
+        if (position > 0)
+            previous = records_[position - 1];
+    }
+    notifyUpdatedAll(changed);
+    if (notify)
+        notifyInserted(previous, stored);
+    return true;
+}
+
+bool FwRecordTable::removeRecord(int index, bool notify)
+{
+    FwRecord removed;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        if (!validIndex(index))
+            return false;
+        removed = records_[index];
+    }
+    if (notify)
+        notifyRemoved(removed);
+    std::vector<FwRecord> changed;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        applyDefineLocked(removed, &changed);
+        // An observer may have changed the table meanwhile: remove the record
+        // where it stands now.
+        int at = validIndex(index) && records_[index].serialNum == removed.serialNum
+                     ? index
+                     : indexOfSerialNum(removed.serialNum);
+        if (at >= 0) {
+            std::rotate(records_.begin() + at, records_.begin() + at + 1, records_.begin() + count_);
+            --count_;
+        }
+    }
+    notifyUpdatedAll(changed);
+    return true;
+}
+
+int FwRecordTable::setValueByName(const char* name, int value)
+{
+    if (!name)
+        return -1;
+    FwRecord copy;
+    int index = -1;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        for (int i = 0; i < count_; ++i) {
+            if (std::strcmp(records_[i].name, name) == 0) {
+                index = i;
+                break;
+            }
+        }
+        if (index < 0)
+            return -1;
+        copy = records_[index];
+    }
+    copy.value = value;
+    setRecord(index, copy, true);
+    return index;
+}
+
+int FwRecordTable::indexOfName(const std::string& name) const
+{
+    const char* alias = nullptr;
+    if (name == "PanelLength[0]")
+        alias = "PanelLength[AXIS_NUM][0]";
+    else if (name == "PanelLength[1]")
+        alias = "PanelLength[AXIS_NUM][1]";
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    for (int i = 0; i < count_; ++i) {
+        const char* n = records_[i].name;
+        if (name == n || (alias && std::strcmp(alias, n) == 0))
+            return i;
+    }
+    return -1;
+}
+
+int FwRecordTable::indexOfSerialNum(int serial) const
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    for (int i = 0; i < count_; ++i) {
+        if (records_[i].serialNum == serial)
+            return i;
+    }
+    return -1;
+}
+
+int FwRecordTable::indexOfRecord(const FwRecord& record) const
+{
+    return indexOfSerialNum(record.serialNum);
+}
+
+void FwRecordTable::applyDefineLocked(const FwRecord& define, std::vector<FwRecord>* changed)
+{
+    if (!define.isDefine)
+        return;
+    for (int v : define.values) {
+        bool on = v == kEmptyValue ? define.defaultValue > 0 : v > 0;
+        for (int i = 0; i < count_; ++i) {
+            FwRecord& r = records_[i];
+            if (std::strcmp(r.defineCorrelation, define.name) != 0)
+                continue;
+            bool was = r.enabled;
+            r.enabled = on;
+            if (changed && was != on)
+                changed->push_back(r);
+        }
+    }
+}
+
+void FwRecordTable::propagateDefine(const FwRecord& define, bool notify)
+{
+    std::vector<FwRecord> changed;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        applyDefineLocked(define, notify ? &changed : nullptr);
+    }
+    notifyUpdatedAll(changed);
+}
+
+void FwRecordTable::clearRamValues()
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        for (int i = 0; i < count_; ++i) {
+            FwRecord& r = records_[i];
+            r.changed = false;
+            r.written = false;
+            r.newValue[0] = r.currentValue[0] = r.pastValue[0] = '\0';
+        }
+    }
+    notifyValuesCleared();
+}
+
+int FwRecordTable::takeSerial()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    int serial = nextSerial_;
+    nextSerial_ = advance(nextSerial_);
+    return serial;
+}
+
+void FwRecordTable::newRecord(FwRecord& record)
+{
+    record.values.clear();
+    record.name[0] = '\0';
+    record.onlineAddress[0] = '\0';
+    record.description[0] = '\0';
+    record.newValue[0] = record.currentValue[0] = record.pastValue[0] = '\0';
+    record.lsb = 0;
+    record.bits = 0;
+    record.changed = false;
+    record.written = false;
+    record.serialNum = takeSerial();
+}
+
+FwRecord FwRecordTable::duplicateRecord(int index)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!validIndex(index))
+        return FwRecord();
+    FwRecord copy = records_[index];
+    copy.serialNum = takeSerial();
+    return copy;
+}
+
+void FwRecordTable::setNextSerial(int next)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    nextSerial_ = next == 0 ? 1 : next;
+}
+
+int FwRecordTable::nextSerial() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return nextSerial_;
+}

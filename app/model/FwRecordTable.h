@@ -1,0 +1,104 @@
+#pragma once
+
+// The record table of one controller: up to kMaxRecords parameter records in
+// table order, observed by the controller and the parameter pages.
+//
+// Thread safety: every operation takes the table's recursive mutex, and no
+// operation holds it while it calls an observer (the observers are told after
+// the table is consistent again). A caller that needs several operations to
+// see one consistent table may hold mutex() around them, but must not make
+// calls that notify while doing so.
+
+#include "app/model/FwRecord.h"
+#include "app/model/Observer.h"
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+inline constexpr int kMaxRecords = 1600;
+
+class FwRecordTable : public Subject {
+public:
+    FwRecordTable();
+    FwRecordTable(const FwRecordTable&) = delete;
+    FwRecordTable& operator=(const FwRecordTable&) = delete;
+
+    // Observers, told in attach order, always with copies.
+    void notifyUpdated(const FwRecord& record) override;
+    void notifyInserted(const FwRecord& previous, const FwRecord& inserted) override;
+    void notifyRemoved(const FwRecord& record) override;
+    void attach(Observer* observer) override;
+    void detach(Observer* observer) override;
+    void detachAll() override;
+    void notifyValuesCleared();
+    int observerCount() const;
+
+    int getCount() const;
+    // Count := 0; the slots keep their contents until overwritten.
+    void clear();
+
+    // A copy of record `index`; an empty record (serial number 0) when the
+    // index is not below the count.
+    FwRecord getRecord(int index) const;
+    // Stores the record, applies it as a define, then (when notify) tells the
+    // observers: first about the records whose enabled flag changed, then
+    // about the record itself. An index not below the count does nothing and
+    // gives false.
+    bool setRecord(int index, const FwRecord& record, bool notify);
+    // A negative position or one above the count appends. False, and nothing
+    // changes, when the table is full.
+    bool insertRecord(int position, const FwRecord& record, bool notify);
+    // Tells the observers while the record still stands in the table, applies
+    // its values as a define, then removes it. A bad index does nothing.
+    bool removeRecord(int index, bool notify);
+
+    // Sets the single value of the first record with exactly this name and
+    // stores it with notification. Index, or -1 when no record has the name.
+    int setValueByName(const char* name, int value);
+    // First record with exactly this name; "PanelLength[0]" and
+    // "PanelLength[1]" also find "PanelLength[AXIS_NUM][0]" and "...[1]".
+    int indexOfName(const std::string& name) const;
+    int indexOfSerialNum(int serial) const;
+    // Index of the record with the serial number of `record`, or -1.
+    int indexOfRecord(const FwRecord& record) const;
+
+    // For each of the define's per-image values (the last one decides): every
+    // record whose defineCorrelation is the define's name gets enabled :=
+    // value > 0 (INT_MAX: the define's default > 0). Only for defines with
+    // per-image values; observers hear of flags that actually changed.
+    void propagateDefine(const FwRecord& define, bool notify);
+
+    // Empties the RAM value texts and flags of every record, then tells the
+    // observers.
+    void clearRamValues();
+
+    // Resets the per-record fields of `record` in place (values, name,
+    // on-line address, description, RAM texts, lsb, bits, flags) and gives it
+    // the table's next serial number.
+    void newRecord(FwRecord& record);
+    // A copy of record `index` with the table's next serial number; an empty
+    // record when the index is bad.
+    FwRecord duplicateRecord(int index);
+
+    // The table's serial counter (tests set it to see it wrap).
+    void setNextSerial(int next);
+    int nextSerial() const;
+
+    std::recursive_mutex& mutex() const { return mutex_; }
+
+private:
+    bool validIndex(int index) const { return index >= 0 && index < count_; }
+    int takeSerial();
+    // Applies a define under the lock; the records whose flag changed are
+    // appended to `changed`.
+    void applyDefineLocked(const FwRecord& define, std::vector<FwRecord>* changed);
+    std::vector<Observer*> observersCopy() const;
+    void notifyUpdatedAll(const std::vector<FwRecord>& records);
+
+    mutable std::recursive_mutex mutex_;
+    std::vector<Observer*> observers_;
+    std::vector<FwRecord> records_;   // kMaxRecords slots
+    int count_ = 0;
+    int nextSerial_ = 1;
+};

@@ -1,0 +1,222 @@
+#include "platform/PrivateProfile.h"
+
+#include "platform/Files.h"
+
+#include <cctype>
+#include <climits>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <vector>
+
+namespace platform {
+namespace {
+
+struct Line {
+    std::string text;      // without its line end
+    std::string ending;    // "\n", "\r\n" or "" for a last line without one
+};
+
+std::vector<Line> splitLines(const std::string& content)
+{
+    std::vector<Line> lines;
+    std::size_t pos = 0;
+    while (pos < content.size()) {
+        std::size_t nl = content.find('\n', pos);
+        Line line;
+        if (nl == std::string::npos) {
+            line.text = content.substr(pos);
+            pos = content.size();
+        } else {
+            line.text = content.substr(pos, nl - pos);
+            line.ending = "\n";
+            pos = nl + 1;
+        }
+        if (!line.text.empty() && line.text.back() == '\r') {
+            line.text.pop_back();
+            line.ending = "\r" + line.ending;
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+std::string trim(const std::string& s)
+{
+    std::size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
+        ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
+        --e;
+    return s.substr(b, e - b);
+}
+
+bool equalNoCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+// The section name of a "[name]" line.
+bool sectionOf(const std::string& text, std::string& name)
+{
+    std::string t = trim(text);
+    if (t.empty() || t[0] != '[')
+        return false;
+    std::size_t close = t.find(']');
+    name = trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+    return true;
+}
+
+// Key and value of a "key=value" line (comment lines are no keys).
+bool keyOf(const std::string& text, std::string& key, std::string& value)
+{
+    std::string t = trim(text);
+    if (t.empty() || t[0] == ';')
+        return false;
+    std::size_t eq = t.find('=');
+    if (eq == std::string::npos)
+        return false;
+    key = trim(t.substr(0, eq));
+    value = trim(t.substr(eq + 1));
+    return true;
+}
+
+bool readFile(const std::string& file, std::string& content)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return false;
+    content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+// Position of the first line of the section named `section` (its header), or
+// -1; `end` is the line after its last line.
+int findSection(const std::vector<Line>& lines, const std::string& section, int& end)
+{
+    std::string name;
+    for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+        if (sectionOf(lines[i].text, name) && equalNoCase(name, trim(section))) {
+            end = i + 1;
+            while (end < static_cast<int>(lines.size()) && !sectionOf(lines[end].text, name))
+                ++end;
+            return i;
+        }
+    }
+    return -1;
+}
+
+bool lookUp(const std::string& file, const std::string& section, const std::string& key, std::string& value)
+{
+    std::string content;
+    if (!readFile(file, content))
+        return false;
+    std::vector<Line> lines = splitLines(content);
+    int end = 0;
+    int start = findSection(lines, section, end);
+    if (start < 0)
+        return false;
+    std::string k, v;
+    for (int i = start + 1; i < end; ++i) {
+        if (keyOf(lines[i].text, k, v) && equalNoCase(k, trim(key))) {
+            if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+                v = v.substr(1, v.size() - 2);
+            value = v;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+std::string profileGetString(const std::string& file, const std::string& section,
+                             const std::string& key, const std::string& def)
+{
+    std::string value;
+    return lookUp(file, section, key, value) ? value : def;
+}
+
+int profileGetInt(const std::string& file, const std::string& section, const std::string& key, int def)
+{
+    std::string value;
+    if (!lookUp(file, section, key, value) || value.empty())
+        return def;
+    const char* p = value.c_str();
+    bool negative = false;
+    if (*p == '-' || *p == '+') {
+        negative = *p == '-';
+        ++p;
+    }
+    int base = 10;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+        base = 16;
+        p += 2;
+    }
+    // Accumulate in 32 bits, wrapping as the Windows reader does.
+    unsigned int result = 0;
+    for (; *p; ++p) {
+        int digit;
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (std::isdigit(c))
+            digit = c - '0';
+        else if (base == 16 && std::isxdigit(c))
+            digit = std::tolower(c) - 'a' + 10;
+        else
+            break;
+        result = result * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
+    }
+    if (negative)
+        result = 0u - result;
+    return static_cast<int>(result);
+}
+
+bool profileWriteString(const std::string& file, const std::string& section,
+                        const std::string& key, const std::string& value)
+{
+    std::string content;
+    readFile(file, content);   // a missing file is written anew
+    std::vector<Line> lines = splitLines(content);
+    std::string eol = !lines.empty() && lines[0].ending == "\r\n" ? "\r\n" : "\n";
+    std::string trimmedKey = trim(key);
+
+    int end = 0;
+    int start = findSection(lines, section, end);
+    if (start < 0) {
+        if (!lines.empty() && lines.back().ending.empty())
+            lines.back().ending = eol;
+        lines.push_back({"[" + trim(section) + "]", eol});
+        lines.push_back({trimmedKey + "=" + value, eol});
+    } else {
+        bool done = false;
+        std::string k, v;
+        int lastFilled = start;
+        for (int i = start + 1; i < end; ++i) {
+            if (keyOf(lines[i].text, k, v) && equalNoCase(k, trimmedKey)) {
+                lines[i].text = k + "=" + value;
+                done = true;
+                break;
+            }
+            if (!trim(lines[i].text).empty())
+                lastFilled = i;
+        }
+        if (!done) {
+            if (lines[lastFilled].ending.empty())
+                lines[lastFilled].ending = eol;
+            lines.insert(lines.begin() + lastFilled + 1, Line{trimmedKey + "=" + value, eol});
+        }
+    }
+
+    std::string out;
+    for (const Line& line : lines)
+        out += line.text + line.ending;
+    return writeFileAtomic(file, out);
+}
+
+} // namespace platform
