@@ -1,0 +1,64 @@
+#include "app/model/RegisterTableText.h"
+
+#include "common/textfile/Scramble.h"
+#include "platform/Files.h"
+
+#include <cstdio>
+#include <cstring>
+
+int scrambleText(char* text)
+{
+    if (!text)
+        return 0;
+    const std::size_t n = std::strlen(text);
+    for (std::size_t i = 0; i < n; ++i)
+        text[i] = scrambleByte(text[i]);
+    return static_cast<int>(n);
+}
+
+void scrambleText(std::string& text)
+{
+    for (char& c : text)
+        c = scrambleByte(c);
+}
+
+void removeBlanks(char* text)
+{
+    if (!text)
+        return;
+    char* out = text;
+    for (const char* in = text; *in; ++in) {
+        if (*in != ' ')
+            *out++ = *in;
+    }
+    *out = '\0';
+}
+
+std::string tblTwinPath(const std::string& csvPath)
+{
+    // Only the file name is searched for its extension: a dot in a folder
+    // name must not send the twin into another folder.
+    const std::size_t slash = csvPath.find_last_of("/\\");
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = csvPath.rfind('.');
+    if (dot == std::string::npos || dot < nameStart)
+        return "tmp.tbl";
+    return csvPath.substr(0, dot) + ".tbl";
+}
+
+bool convertCsvToTbl(const char* csvPath)
+{
+    if (!csvPath)
+        return false;
+    std::string text;
+    if (!platform::readTextFile(csvPath, text)) {
+        std::printf("can not open file!!!\n");
+        return false;
+    }
+    scrambleText(text);
+    if (!platform::writeFileAtomic(tblTwinPath(csvPath), text)) {
+        std::printf("can not open file!!!\n");
+        return false;
+    }
+    return true;
+}
