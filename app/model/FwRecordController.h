@@ -221,6 +221,43 @@ public:
     int dumpChangedValues(const char* path);
 
     // == table writers, search and value copies ==
+    // Writes the off-line table to path: the plain form followed by its .tbl
+    // twin when the table came from a .csv, else the scrambled form. The file
+    // is replaced atomically; false (after "can not open file!!!" on standard
+    // output) when it cannot be written.
+    bool writeOfflineTable(const char* path);
+    // Writes the on-line table to path in the plain form. A table that came
+    // from a .tbl is not written (false, nothing reported).
+    bool writeOnlineTable(const char* path);
+    // Checks every record's address, width, position and default; shows the
+    // first failure to the user and returns false, else true.
+    bool validateTable();
+
+    // How well the table at tablePath matches the image at binPath: 2 for the
+    // same main-code id, +1 for the same build time with a table id not older
+    // than the image's and the same last byte. 0 when either cannot be read.
+    int scoreTableForBin(const char* tablePath, const char* binPath);
+    // The best table of one folder (not its subfolders), in name order; ties
+    // go to the table whose "_XX" suffix matches the image's. The best score,
+    // or -1 (outPath unchanged) when the folder has no table.
+    int findTableInFolder(const char* folder, std::string& outPath, const char* binPath);
+    // The best table of the image's folder and the program's folder; the
+    // image's folder wins ties.
+    int findMatchingTable(std::string& outPath, const char* binPath);
+
+    // The current image's value becomes every shown record's default (defines
+    // skipped); the images are not written.
+    void copyValueAllToDefault();
+    // Every shown record's default becomes its value in each selected image,
+    // written into their working copies in one pass.
+    void copyDefaultAllToValue();
+    // Copies the source image's values of the pages named in groups into the
+    // destination images, then rebuilds the selection from binSelection.
+    void copyParamGroups(int source, std::vector<int> destinations, std::vector<std::string> groups);
+    // Records the chosen Rx (Tx) chip in the selected images and renumbers the
+    // ITO-order (TxOrder) rows for its pin count. An invalid entry is ignored.
+    void selectRxChip(int entry);
+    void selectTxChip(int entry);
 
     // ---- Data ----
     UserPrompt& prompt;

@@ -1,0 +1,195 @@
+// Writing the loaded register tables back to files, and the check of the
+// record table that must pass before the off-line table is saved.
+
+#include "app/model/FwRecordController.h"
+#include "app/model/RegisterTableText.h"
+#include "app/model/RegisterTableWriter.h"
+#include "platform/Files.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Whether the off-line table is a byte table. Loading an on-line table sets
+// byteMode for the shown pages; the off-line table keeps its own kind.
+bool offlineInBytes(const FwRecordController& c)
+{
+    if (c.offlineTableLoaded)
+        return c.offlineTableType == 3 || c.offlineTableType == 5;
+    return c.byteMode;
+}
+
+TableHeaderValues headerValues(const FwRecordController& c, int tableType, bool inBytes)
+{
+    TableHeaderValues h;
+    h.startAddress = c.startAddress;
+    h.idAddress = c.idAddress;
+    h.idLength = c.idLength;
+    if (c.hasMainCodeId) {
+        h.mainCodeId = c.mainCodeId;
+        h.buildTime = c.buildTime;
+    }
+    h.hasUsbDescId = c.hasUsbDescId;
+    if (c.hasUsbDescId)
+        h.usbDescId.assign(c.usbDescId, strnlen(c.usbDescId, sizeof c.usbDescId));
+    h.byteMode = inBytes;
+    h.tableType = tableType;
+    return h;
+}
+
+std::vector<FwRecord> allRecords(const FwRecordController& c)
+{
+    std::lock_guard<std::recursive_mutex> lock(c.table->mutex());
+    std::vector<FwRecord> records;
+    const int count = c.table->getCount();
+    records.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        records.push_back(c.table->getRecord(i));
+    return records;
+}
+
+CtrlPinTableData ctrlPinTable(const FwRecordController& c)
+{
+    CtrlPinTableData data;
+    const int columns = std::min(c.ctrlPinCount, static_cast<int>(c.ctrlPins.size()));
+    const int rows = std::min(c.ctrlRowCount, static_cast<int>(c.ctrlRowNames.size()));
+    for (int k = 0; k < columns; ++k) {
+        const CtrlPinColumn& src = c.ctrlPins[static_cast<std::size_t>(k)];
+        CtrlPinTableData::Column column;
+        column.name = src.name;
+        column.id = src.id;
+        column.values.assign(src.values.begin(),
+                             src.values.begin() + std::min<std::ptrdiff_t>(rows, static_cast<std::ptrdiff_t>(src.values.size())));
+        data.columns.push_back(std::move(column));
+    }
+    if (!data.columns.empty())
+        data.rowNames.assign(c.ctrlRowNames.begin(), c.ctrlRowNames.begin() + rows);
+    return data;
+}
+
+bool writeTableFile(const char* path, const std::string& bytes)
+{
+    if (!path || !*path || !platform::writeFileAtomic(path, bytes)) {
+        std::printf("can not open file!!!\n");
+        std::fflush(stdout);
+        return false;
+    }
+    return true;
+}
+
+std::string format(const char* fmt, const char* text)
+{
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, fmt, text);
+    return buffer;
+}
+
+} // namespace
+
+bool FwRecordController::writeOfflineTable(const char* path)
+{
+    const std::vector<FwRecord> records = allRecords(*this);
+    const TableHeaderValues header = headerValues(*this, offlineTableType, offlineInBytes(*this));
+    const CtrlPinTableData ctrl = ctrlPinTable(*this);
+    if (offlineTableIsCsv) {
+        if (!writeTableFile(path, buildOfflineTableText(header, records, rxPins, txPins, ctrl)))
+            return false;
+        return convertCsvToTbl(path);
+    }
+    std::string text = buildDirectTblText(header, records, rxPins, txPins, ctrl);
+    scrambleText(text);
+    return writeTableFile(path, text);
+}
+
+bool FwRecordController::writeOnlineTable(const char* path)
+{
+    // An on-line table that came from a .tbl file is not written back.
+    if (!onlineTableIsCsv)
+        return false;
+    const std::vector<FwRecord> records = allRecords(*this);
+    const TableHeaderValues header = headerValues(*this, onlineTableType, true);
+    return writeTableFile(path, buildOnlineTableText(header, records, rxPins, txPins, ctrlPinTable(*this)));
+}
+
+bool FwRecordController::validateTable()
+{
+    const std::vector<FwRecord> records = allRecords(*this);
+    const bool inBytes = offlineInBytes(*this);
+    auto fail = [this](const std::string& text) {
+        prompt.show(text);
+        return false;
+    };
+
+    // The 32-bit word being filled: bits used so far and the lowest free bit.
+    int total = 0;
+    int next = 0;
+    std::string address;
+    for (const FwRecord& r : records) {
+        if (r.offlineAddress[0] == '\0')
+            continue;
+        if (!r.isDefine && !checkAddressText(r.offlineAddress))
+            return fail(format("The address value of RegisterName=%s is incorrect.", r.name));
+        if (r.offlineAddress[0] != '\t' && address != r.offlineAddress) {
+            address = r.offlineAddress;
+            total = 0;
+            next = 0;
+        }
+        // Work in 64 bits: the counts come from the table and may be anything.
+        std::int64_t w, p;
+        if (r.isDefine || !inBytes) {
+            w = r.bits;
+            p = r.lsb;
+        } else {
+            w = 8 * static_cast<std::int64_t>(r.bits);
+            p = 8 * static_cast<std::int64_t>(r.lsb);
+        }
+        const int limit = r.isDefine ? 8 : 32;
+        if (w < 1 || w > limit)
+            return fail(format(r.isDefine ? "The bits value of RegisterName=%s is incorrect.\n"
+                                            "The value need to less than 8 bits and larger than 0"
+                                          : "The bits value of RegisterName=%s is incorrect.\n"
+                                            "The value need to less than 32 bits and larger than 0",
+                               r.name));
+        total += static_cast<int>(w);
+        if (total > limit)
+            return fail(format(r.isDefine ? "The total bits value of Address offset=%s is overload.\n"
+                                            "The total bits must be less than 8 bits."
+                                          : "The total bits value of Address offset=%s is overload.\n"
+                                            "The total bits must be less than 32 bits.",
+                               r.offlineAddress));
+        if (r.isDefine ? p > 8 : (p < next || p > 32)) {
+            if (r.isDefine)
+                return fail(format("The LSB value of RegisterName=%s is incorrect.\n"
+                                   "The value need to larger than 0 and less than 8 bits.",
+                                   r.name));
+            char text[512];
+            std::snprintf(text, sizeof text,
+                          "The LSB value of RegisterName=%s is incorrect.\n"
+                          "The value need to larger than %d and less than 32 bits.",
+                          r.name, next);
+            return fail(text);
+        }
+        const std::int64_t end = p + w;
+        if (end > limit)
+            return fail(format(r.isDefine ? "The (LSB+Bits) value of RegisterName=%s must be less than 8."
+                                          : "The (LSB+Bits) value of RegisterName=%s must be less than 32.",
+                               r.name));
+        next = static_cast<int>(end);
+        if (r.defaultValue != -1) {
+            const std::int64_t max = (std::int64_t{1} << w) - 1;
+            if (r.defaultValue < 0 || r.defaultValue > max) {
+                char text[512];
+                std::snprintf(text, sizeof text,
+                              "The default value of RegisterName=%s is incorrect.\n"
+                              " The value must less than %u and larger than 0.",
+                              r.name, static_cast<unsigned int>(max));
+                return fail(text);
+            }
+        }
+    }
+    return true;
+}
