@@ -1,0 +1,48 @@
+#include "platform/Paths.h"
+
+#include "tests/common/textfile/TempFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+TEST(Paths, SplitAtTheLastSlashOrBackslash)
+{
+    const struct {
+        const char* path;
+        const char* dir;
+        const char* file;
+    } cases[] = {
+        {"/home/user/table.csv", "/home/user", "table.csv"},
+        {"C:\\Tables\\fw\\table.tbl", "C:\\Tables\\fw", "table.tbl"},
+        {"mixed/dir\\name.bin", "mixed/dir", "name.bin"},
+        {"plain.csv", "", "plain.csv"},
+        {"dir/", "dir", ""},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::dirOfPath(c.path), c.dir) << c.path;
+        EXPECT_EQ(platform::fileNameOfPath(c.path), c.file) << c.path;
+    }
+}
+
+TEST(Paths, ProgramDirHoldsTheRunningProgram)
+{
+    const std::string dir = platform::programDir();
+    ASSERT_FALSE(dir.empty());
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(dir) / "test_platform_files"));
+}
+
+TEST(Paths, CurrentDirFollowsSetCurrentDir)
+{
+    TempFiles tmp;
+    const std::string before = platform::currentDir();
+    ASSERT_TRUE(platform::setCurrentDir(tmp.dir()));
+    EXPECT_EQ(std::filesystem::canonical(platform::currentDir()), std::filesystem::canonical(tmp.dir()));
+    EXPECT_FALSE(platform::setCurrentDir(tmp.path("no-such-folder")));
+    ASSERT_TRUE(platform::setCurrentDir(before));
+}
+
+} // namespace
