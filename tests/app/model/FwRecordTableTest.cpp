@@ -1,0 +1,396 @@
+#include "app/model/FwRecordTable.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Logs every notification as "kind:serial" (inserted: "ins:prev>new").
+class LogObserver : public Observer {
+public:
+    void onRecordInserted(FwRecord previous, FwRecord inserted) override
+    {
+        log.push_back("ins:" + std::to_string(previous.serialNum) + ">" + std::to_string(inserted.serialNum));
+    }
+    void onRecordRemoved(FwRecord record) override
+    {
+        log.push_back("rem:" + std::to_string(record.serialNum));
+        if (table)
+            indexAtRemoval = table->indexOfSerialNum(record.serialNum);
+    }
+    void onRecordUpdated(FwRecord record) override
+    {
+        log.push_back("upd:" + std::to_string(record.serialNum) + (record.enabled ? "+" : "-"));
+    }
+    void onValuesCleared() override { log.push_back("cleared"); }
+
+    std::vector<std::string> log;
+    FwRecordTable* table = nullptr;
+    int indexAtRemoval = -2;
+};
+
+FwRecord named(const char* name, int serial)
+{
+    FwRecord r;
+    setText(r.name, name);
+    r.serialNum = serial;
+    return r;
+}
+
+FwRecord define(const char* name, int serial, std::vector<int> values, int def = 0)
+{
+    FwRecord r = named(name, serial);
+    r.isDefine = true;
+    r.values = std::move(values);
+    r.defaultValue = def;
+    return r;
+}
+
+FwRecord dependent(const char* name, int serial, const char* on, bool enabled = true)
+{
+    FwRecord r = named(name, serial);
+    setText(r.defineCorrelation, on);
+    r.enabled = enabled;
+    return r;
+}
+
+std::vector<int> serials(const FwRecordTable& t)
+{
+    std::vector<int> out;
+    for (int i = 0; i < t.getCount(); ++i)
+        out.push_back(t.getRecord(i).serialNum);
+    return out;
+}
+
+TEST(FwRecordSerials, ProcessCounterCountsUpAndSkipsZero)
+{
+    setNextRecordSerial(5);
+    EXPECT_EQ(createRecord().serialNum, 5);
+    EXPECT_EQ(copyRecordWithNewSerial(named("a", 99)).serialNum, 6);
+    EXPECT_EQ(createRecord().serialNum, 7);
+
+    setNextRecordSerial(-1);
+    EXPECT_EQ(createRecord().serialNum, -1);
+    EXPECT_EQ(createRecord().serialNum, 1);
+
+    setNextRecordSerial(INT_MAX);
+    EXPECT_EQ(createRecord().serialNum, INT_MAX);
+    EXPECT_EQ(createRecord().serialNum, INT_MIN);
+}
+
+TEST(FwRecordSerials, FreshRecordIsEmptyAndEnabled)
+{
+    FwRecord r = createRecord();
+    EXPECT_STREQ(r.name, "");
+    EXPECT_STREQ(r.offlineAddress, "");
+    EXPECT_STREQ(r.newValue, "");
+    EXPECT_EQ(r.value, kEmptyValue);
+    EXPECT_EQ(r.tableDefault, 0);
+    EXPECT_TRUE(r.values.empty());
+    EXPECT_TRUE(r.enabled);
+    EXPECT_FALSE(r.isDefine || r.isItoOrder || r.isTxOrder || r.changed || r.written);
+    EXPECT_NE(r.serialNum, 0);
+
+    FwRecord copy = copyRecordWithNewSerial(r);
+    EXPECT_NE(copy.serialNum, r.serialNum);
+}
+
+TEST(FwRecordSerials, TableCounterAndNewRecordResetsOnlyItsFields)
+{
+    FwRecordTable t;
+    t.setNextSerial(-1);
+    FwRecord r = named("gain", 42);
+    setText(r.offlineAddress, "0x00000010");
+    setText(r.onlineAddress, "0x20000000");
+    setText(r.group, "Touch");
+    setText(r.currentValue, "12");
+    r.values = {1, 2};
+    r.lsb = 3;
+    r.bits = 4;
+    r.byteLength = 2;
+    r.defaultValue = 9;
+    r.changed = r.written = true;
+
+    t.newRecord(r);
+    EXPECT_EQ(r.serialNum, -1);
+    EXPECT_STREQ(r.name, "");
+    EXPECT_STREQ(r.onlineAddress, "");
+    EXPECT_STREQ(r.currentValue, "");
+    EXPECT_TRUE(r.values.empty());
+    EXPECT_EQ(r.lsb, 0);
+    EXPECT_EQ(r.bits, 0);
+    EXPECT_FALSE(r.changed || r.written);
+    // Untouched fields keep what the caller passed in.
+    EXPECT_STREQ(r.offlineAddress, "0x00000010");
+    EXPECT_STREQ(r.group, "Touch");
+    EXPECT_EQ(r.byteLength, 2);
+    EXPECT_EQ(r.defaultValue, 9);
+
+    t.insertRecord(-1, named("x", 7), false);
+    FwRecord dup = t.duplicateRecord(0);
+    EXPECT_EQ(dup.serialNum, 1);   // after -1 comes 1
+    EXPECT_STREQ(dup.name, "x");
+    EXPECT_EQ(t.duplicateRecord(5).serialNum, 0);   // bad index: empty, no serial taken
+    EXPECT_EQ(t.nextSerial(), 2);
+}
+
+TEST(FwRecordTableTest, InsertPositionsAndPreviousRecord)
+{
+    FwRecordTable t;
+    LogObserver o;
+    t.attach(&o);
+
+    EXPECT_TRUE(t.insertRecord(-1, named("a", 1), true));
+    EXPECT_TRUE(t.insertRecord(t.getCount() + 5, named("c", 3), true));
+    EXPECT_TRUE(t.insertRecord(1, named("b", 2), true));
+    EXPECT_TRUE(t.insertRecord(0, named("z", 9), true));
+    EXPECT_TRUE(t.insertRecord(1, named("q", 8), false));
+
+    EXPECT_EQ(serials(t), (std::vector<int>{9, 8, 1, 2, 3}));
+    EXPECT_EQ(o.log, (std::vector<std::string>{"ins:0>1", "ins:1>3", "ins:1>2", "ins:0>9"}));
+}
+
+TEST(FwRecordTableTest, FullTableRefusesInsert)
+{
+    FwRecordTable t;
+    for (int i = 0; i < kMaxRecords; ++i)
+        ASSERT_TRUE(t.insertRecord(-1, named("r", i + 1), false));
+    LogObserver o;
+    t.attach(&o);
+    EXPECT_FALSE(t.insertRecord(0, named("over", 5000), true));
+    EXPECT_EQ(t.getCount(), kMaxRecords);
+    EXPECT_EQ(t.getRecord(0).serialNum, 1);
+    EXPECT_EQ(t.getRecord(kMaxRecords - 1).serialNum, kMaxRecords);
+    EXPECT_TRUE(o.log.empty());
+}
+
+TEST(FwRecordTableTest, IndexOutOfRangeDoesNothing)
+{
+    FwRecordTable t;
+    LogObserver o;
+    t.attach(&o);
+    t.insertRecord(-1, named("a", 1), false);
+    t.insertRecord(-1, named("b", 2), false);
+
+    for (int bad : {-1, 2, 100}) {
+        EXPECT_EQ(t.getRecord(bad).serialNum, 0);
+        EXPECT_FALSE(t.setRecord(bad, named("x", 5), true));
+        EXPECT_FALSE(t.removeRecord(bad, true));
+    }
+    EXPECT_EQ(serials(t), (std::vector<int>{1, 2}));
+    EXPECT_TRUE(o.log.empty());
+
+    // Records past the count keep nothing visible after clear.
+    t.clear();
+    EXPECT_EQ(t.getCount(), 0);
+    EXPECT_EQ(t.getRecord(0).serialNum, 0);
+}
+
+TEST(FwRecordTableTest, SetRecordTellsDependentsFirstThenTheRecord)
+{
+    FwRecordTable t;
+    t.insertRecord(-1, define("DEF_A", 1, {}), false);
+    t.insertRecord(-1, dependent("p", 2, "DEF_A", true), false);
+    t.insertRecord(-1, dependent("q", 3, "DEF_A", false), false);
+    t.insertRecord(-1, dependent("r", 4, "DEF_AB", true), false);   // not an exact match
+    LogObserver o;
+    t.attach(&o);
+
+    // One image, value 0: p goes off (told), q stays off (not told).
+    t.setRecord(0, define("DEF_A", 1, {0}), true);
+    EXPECT_EQ(o.log, (std::vector<std::string>{"upd:2-", "upd:1+"}));
+    EXPECT_FALSE(t.getRecord(1).enabled);
+    EXPECT_TRUE(t.getRecord(3).enabled);
+
+    // Without notify the dependents are still told, the record is not.
+    o.log.clear();
+    t.setRecord(0, define("DEF_A", 1, {5}), false);
+    EXPECT_EQ(o.log, (std::vector<std::string>{"upd:2+", "upd:3+"}));
+}
+
+TEST(FwRecordTableTest, DefinePropagationRules)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> values;
+        int defaultValue;
+        bool isDefine;
+        bool expectEnabled;
+    };
+    const Case cases[] = {
+        {"no image loaded: nothing changes", {}, 0, true, true},
+        {"not a define: nothing changes", {0}, 0, false, true},
+        {"value 0 disables", {0}, 1, true, false},
+        {"positive enables", {3}, 0, true, true},
+        {"INT_MAX takes the default > 0", {INT_MAX}, 1, true, true},
+        {"INT_MAX with default 0 disables", {INT_MAX}, 0, true, false},
+        {"the last image decides", {1, 0}, 0, true, false},
+        {"the last image decides (on)", {0, 1}, 0, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FwRecordTable t;
+        t.insertRecord(-1, dependent("p", 2, "DEF", true), false);
+        FwRecord d = define("DEF", 1, c.values, c.defaultValue);
+        d.isDefine = c.isDefine;
+        t.propagateDefine(d, true);
+        EXPECT_EQ(t.getRecord(0).enabled, c.expectEnabled);
+    }
+}
+
+TEST(FwRecordTableTest, RemoveNotifiesWhileStillThereThenPropagates)
+{
+    FwRecordTable t;
+    LogObserver o;
+    o.table = &t;
+    t.insertRecord(-1, dependent("p", 2, "DEF", true), false);
+    t.insertRecord(-1, define("DEF", 1, {0}), false);   // inserting propagates: p off
+    EXPECT_FALSE(t.getRecord(0).enabled);
+    t.setRecord(0, dependent("p", 2, "DEF", true), false);
+    t.attach(&o);
+
+    EXPECT_TRUE(t.removeRecord(1, true));
+    EXPECT_EQ(o.indexAtRemoval, 1);   // the record still stood in the table
+    EXPECT_EQ(o.log, (std::vector<std::string>{"rem:1", "upd:2-"}));
+    EXPECT_EQ(serials(t), (std::vector<int>{2}));
+    EXPECT_FALSE(t.getRecord(0).enabled);
+}
+
+TEST(FwRecordTableTest, NameLookupsAndAliases)
+{
+    FwRecordTable t;
+    t.insertRecord(-1, named("Gain", 1), false);
+    t.insertRecord(-1, named("PanelLength[AXIS_NUM][1]", 2), false);
+    t.insertRecord(-1, named("PanelLength[1]", 3), false);
+    t.insertRecord(-1, named("PanelLength[0]", 4), false);
+    t.insertRecord(-1, named("PanelLength[AXIS_NUM][0]", 5), false);
+
+    EXPECT_EQ(t.indexOfName("Gain"), 0);
+    EXPECT_EQ(t.indexOfName("gain"), -1);
+    EXPECT_EQ(t.indexOfName("PanelLength[1]"), 1);   // the long spelling comes first
+    EXPECT_EQ(t.indexOfName("PanelLength[0]"), 3);   // the short spelling comes first
+    EXPECT_EQ(t.indexOfName("PanelLength[AXIS_NUM][1]"), 1);
+    EXPECT_EQ(t.indexOfSerialNum(5), 4);
+    EXPECT_EQ(t.indexOfSerialNum(77), -1);
+    EXPECT_EQ(t.indexOfRecord(named("other", 3)), 2);
+
+    LogObserver o;
+    t.attach(&o);
+    EXPECT_EQ(t.setValueByName("nothing", 1), -1);
+    EXPECT_TRUE(o.log.empty());
+    // No alias, and the single value is set, not the per-image values.
+    EXPECT_EQ(t.setValueByName("PanelLength[0]", 640), 3);
+    EXPECT_EQ(t.getRecord(3).value, 640);
+    EXPECT_TRUE(t.getRecord(3).values.empty());
+    EXPECT_EQ(o.log, (std::vector<std::string>{"upd:4+"}));
+}
+
+TEST(FwRecordTableTest, ClearRamValuesAndObserverList)
+{
+    FwRecordTable t;
+    FwRecord r = named("a", 1);
+    setText(r.newValue, "1");
+    setText(r.currentValue, "2");
+    setText(r.pastValue, "3");
+    r.changed = r.written = true;
+    t.insertRecord(-1, r, false);
+
+    LogObserver a, b;
+    t.attach(&a);
+    t.attach(&b);
+    t.attach(&a);
+    t.detach(&a);   // the first entry only
+    t.detach(&b);
+    t.detach(&b);   // absent: nothing
+    EXPECT_EQ(t.observerCount(), 1);
+
+    t.clearRamValues();
+    FwRecord got = t.getRecord(0);
+    EXPECT_STREQ(got.newValue, "");
+    EXPECT_STREQ(got.currentValue, "");
+    EXPECT_STREQ(got.pastValue, "");
+    EXPECT_FALSE(got.changed || got.written);
+    EXPECT_EQ(a.log, (std::vector<std::string>{"cleared"}));
+    EXPECT_TRUE(b.log.empty());
+
+    t.detachAll();
+    EXPECT_EQ(t.observerCount(), 0);
+}
+
+// An observer that, while being told, has another thread read the table. If
+// the table held its lock during the call the reader would wait forever.
+class CrossThreadObserver : public Observer {
+public:
+    explicit CrossThreadObserver(FwRecordTable& t)
+        : table(t)
+    {
+    }
+    void onRecordInserted(FwRecord, FwRecord) override {}
+    void onRecordRemoved(FwRecord) override {}
+    void onRecordUpdated(FwRecord) override
+    {
+        auto f = std::async(std::launch::async, [this] { return table.getCount(); });
+        if (f.wait_for(std::chrono::seconds(5)) == std::future_status::ready)
+            ++readsDone;
+        else
+            blocked = true;
+    }
+    void onValuesCleared() override {}
+    FwRecordTable& table;
+    int readsDone = 0;
+    bool blocked = false;
+};
+
+TEST(FwRecordTableThreads, NoLockHeldWhileObserversRun)
+{
+    FwRecordTable t;
+    t.insertRecord(-1, named("a", 1), false);
+    CrossThreadObserver o(t);
+    t.attach(&o);
+    t.setRecord(0, named("a", 1), true);
+    EXPECT_FALSE(o.blocked);
+    EXPECT_EQ(o.readsDone, 1);
+    t.detachAll();
+}
+
+TEST(FwRecordTableThreads, WorkerStoresWhileReaderCopies)
+{
+    FwRecordTable t;
+    for (int i = 0; i < 50; ++i) {
+        FwRecord r = named("r", i + 1);
+        r.values = {i, i, i};
+        t.insertRecord(-1, r, false);
+    }
+    std::atomic<bool> stop{false};
+    std::thread worker([&] {
+        for (int round = 0; round < 200; ++round) {
+            for (int i = 0; i < 50; ++i) {
+                FwRecord r = t.getRecord(i);
+                r.values.assign(static_cast<std::size_t>(1 + round % 5), round);
+                t.setRecord(i, r, true);
+            }
+        }
+        stop = true;
+    });
+    long total = 0;
+    while (!stop) {
+        for (int i = 0; i < t.getCount(); ++i) {
+            FwRecord r = t.getRecord(i);
+            for (int v : r.values)
+                total += v >= 0 ? 1 : 0;
+        }
+    }
+    worker.join();
+    EXPECT_GT(total, 0);
+    EXPECT_EQ(t.getRecord(49).values, std::vector<int>(5, 199));
+}
+
+} // namespace

@@ -1,0 +1,132 @@
+#include "platform/PrivateProfile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class PrivateProfileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = fs::path(testing::TempDir()) / ("profile_" + std::to_string(::getpid()) + "_"
+                                              + testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        file = (dir / "offlinetool.ini").string();
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    void write(const std::string& text)
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << text;
+    }
+    std::string read() const
+    {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    fs::path dir;
+    std::string file;
+};
+
+TEST_F(PrivateProfileTest, ReadsIgnoringCaseAndBlanks)
+{
+    write("; settings\n"
+          "top=1\n"
+          "[Configuration]\n"
+          "MyFavorite = Gain,Offset \n"
+          "Quoted=\"a b\"\n"
+          "[ ShowWarning ]\r\n"
+          "USBDescId_Mismatch=1\r\n"
+          "Channel_OverStd= 0x1F\r\n"
+          "Negative=-12\n"
+          "Text=abc\n"
+          "Empty=\n"
+          "[showwarning]\n"
+          "Later=5\n");
+
+    EXPECT_EQ(platform::profileGetString(file, "configuration", "myfavorite", "x"), "Gain,Offset");
+    EXPECT_EQ(platform::profileGetString(file, "Configuration", "Quoted", ""), "a b");
+    EXPECT_EQ(platform::profileGetString(file, "Configuration", "top", "none"), "none");
+    EXPECT_EQ(platform::profileGetInt(file, "SHOWWARNING", "usbdescid_mismatch", 0), 1);
+    EXPECT_EQ(platform::profileGetInt(file, "ShowWarning", "Channel_OverStd", 0), 31);
+    EXPECT_EQ(platform::profileGetInt(file, "ShowWarning", "Negative", 0), -12);
+    EXPECT_EQ(platform::profileGetInt(file, "ShowWarning", "Text", 7), 0);
+    EXPECT_EQ(platform::profileGetInt(file, "ShowWarning", "Empty", 7), 7);
+    EXPECT_EQ(platform::profileGetInt(file, "ShowWarning", "Missing", 7), 7);
+    // Only the first section of a name counts.
+    EXPECT_EQ(platform::profileGetInt(file, "ShowWarning", "Later", 9), 9);
+    EXPECT_EQ(platform::profileGetInt(file, "Nowhere", "Later", 3), 3);
+    EXPECT_EQ(platform::profileGetInt((dir / "absent.ini").string(), "ShowWarning", "Text", 4), 4);
+}
+
+TEST_F(PrivateProfileTest, WriteChangesOneLineAndKeepsTheRest)
+{
+    write("; comment\r\n"
+          "[ParmPhase]\r\n"
+          "All=1\r\n"
+          "Touch = 2\r\n"
+          "\r\n"
+          "[Other]\r\n"
+          "key=value\r\n");
+
+    ASSERT_TRUE(platform::profileWriteString(file, "parmphase", "touch", "3"));
+    EXPECT_EQ(read(),
+              "; comment\r\n"
+              "[ParmPhase]\r\n"
+              "All=1\r\n"
+              "Touch=3\r\n"
+              "\r\n"
+              "[Other]\r\n"
+              "key=value\r\n");
+
+    // A missing key goes to the end of its section, before the blank line.
+    ASSERT_TRUE(platform::profileWriteString(file, "ParmPhase", "Noise", "0"));
+    EXPECT_EQ(read(),
+              "; comment\r\n"
+              "[ParmPhase]\r\n"
+              "All=1\r\n"
+              "Touch=3\r\n"
+              "Noise=0\r\n"
+              "\r\n"
+              "[Other]\r\n"
+              "key=value\r\n");
+
+    // A missing section goes to the end of the file.
+    ASSERT_TRUE(platform::profileWriteString(file, "ShowWarning", "USBDescId_Mismatch", "1"));
+    EXPECT_EQ(platform::profileGetInt(file, "ShowWarning", "USBDescId_Mismatch", 0), 1);
+    EXPECT_EQ(platform::profileGetString(file, "Other", "key", ""), "value");
+    EXPECT_NE(read().find("key=value\r\n[ShowWarning]\r\nUSBDescId_Mismatch=1\r\n"), std::string::npos);
+}
+
+TEST_F(PrivateProfileTest, WriteCreatesFileAndHandlesMissingLastLineEnd)
+{
+    ASSERT_TRUE(platform::profileWriteString(file, "ShowWarning", "Channel_OverStd", "1"));
+    EXPECT_EQ(read(), "[ShowWarning]\nChannel_OverStd=1\n");
+
+    write("[A]\nx=1");
+    ASSERT_TRUE(platform::profileWriteString(file, "A", "y", "2"));
+    EXPECT_EQ(read(), "[A]\nx=1\ny=2\n");
+    ASSERT_TRUE(platform::profileWriteString(file, "B", "z", "3"));
+    EXPECT_EQ(read(), "[A]\nx=1\ny=2\n[B]\nz=3\n");
+}
+
+TEST_F(PrivateProfileTest, WriteIntoMissingFolderFailsCleanly)
+{
+    std::string bad = (dir / "no" / "such" / "offlinetool.ini").string();
+    EXPECT_FALSE(platform::profileWriteString(bad, "A", "x", "1"));
+    EXPECT_FALSE(fs::exists(bad));
+}
+
+} // namespace
