@@ -1,0 +1,126 @@
+#include "tests/core/model/reader/ReaderTestSupport.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <unistd.h>
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+#include "core/model/Conversions.h"
+#include "core/model/Method.h"
+#include "core/model/MethodFactory.h"
+
+using Qel::Model::Component;
+using Qel::Model::OpFormatNode;
+
+namespace ReaderTest {
+
+TempFolder::TempFolder() {
+    static std::atomic<int> counter{0};
+    m_path = std::filesystem::path(testing::TempDir()) /
+             ("malvek_reader_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    std::filesystem::remove_all(m_path);
+    std::filesystem::create_directories(m_path);
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+}
+
+void writeDatabase(const std::string& path, const std::vector<std::string>& statements) {
+    const QString connection = QStringLiteral("reader_test_writer");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(QString::fromStdString(path));
+        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+        for (const std::string& statement : statements) {
+            QSqlQuery query(db);
+            ASSERT_TRUE(query.exec(QString::fromStdString(statement)))
+                << statement << ": " << query.lastError().text().toStdString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+}
+
+std::string productionDatabase() {
+    if (const char* binary = std::getenv("LUNDRAX_BINARY_DIR"))
+        return std::string(binary) + "/tests/res/Command.db";
+    return "res/Command.db";
+}
+
+std::string attr(const OpFormatNode* node, const std::string& key) {
+    const QVariant value = node->attribute(key);
+    return value.isNull() ? std::string() : value.toString().toStdString();
+}
+
+int attrInt(const OpFormatNode* node, const std::string& key) {
+    return Qel::Model::toInt(attr(node, key));
+}
+
+const OpFormatNode* findCommand(const OpFormatNode* root, const std::string& id) {
+    for (const OpFormatNode* op : root->children())
+        for (const OpFormatNode* command : op->children())
+            if (command->name() == id)
+                return command;
+    return nullptr;
+}
+
+const OpFormatNode* findField(const OpFormatNode* command, const std::string& name) {
+    for (const OpFormatNode* field : command->children())
+        if (field->name() == name)
+            return field;
+    return nullptr;
+}
+
+namespace {
+
+void copyAttributesAndMethods(const OpFormatNode* node, Component* target) {
+    for (const auto& [key, value] : node->attributes())
+        target->addAttribute(key, value.isNull() ? std::string() : value.toString().toStdString());
+    for (const QString& name : QString::fromStdString(attr(node, "Method")).split(QLatin1Char(','))) {
+        const std::string methodName = name.simplified().toStdString();
+        Qel::Model::Method* method = Qel::Model::MethodFactory::instance()->create(methodName);
+        if (!target->addMethod(methodName, method))
+            delete method;
+    }
+}
+
+std::unique_ptr<Component> buildField(const OpFormatNode* node) {
+    const int length = attrInt(node, "ComponentLength");
+    const bool bigEndian = attrInt(node, "BigEndian") != 0;
+    const int value = attrInt(node, "DefaultValue");
+    std::unique_ptr<Component> field;
+    switch (length) {
+    case 1: field = std::make_unique<Component>(node->name(), static_cast<char>(value), bigEndian); break;
+    case 2: field = std::make_unique<Component>(node->name(), static_cast<short>(value), bigEndian); break;
+    case 4: field = std::make_unique<Component>(node->name(), value, bigEndian); break;
+    default: {
+        std::vector<unsigned char> zeros(static_cast<std::size_t>(std::max(length, 0)) + 1, 0);
+        field = std::make_unique<Component>(node->name(), zeros.data(), length);
+    }
+    }
+    copyAttributesAndMethods(node, field.get());
+    return field;
+}
+
+} // namespace
+
+std::unique_ptr<Component> buildCommand(const OpFormatNode* node) {
+    auto command = std::make_unique<Component>(attr(node, "CommandID"), 0, true);
+    copyAttributesAndMethods(node, command.get());
+    for (const OpFormatNode* child : node->children()) {
+        std::unique_ptr<Component> field = buildField(child);
+        command->addComponent(child->name(), field.get());
+        field.release();
+    }
+    return command;
+}
+
+} // namespace ReaderTest

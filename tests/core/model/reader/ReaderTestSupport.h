@@ -1,0 +1,48 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/model/Component.h"
+#include "core/model/OpFormatNode.h"
+
+namespace ReaderTest {
+
+// A fresh, uniquely named folder under the test temp dir, removed at the end.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    std::filesystem::path path() const { return m_path; }
+    std::string file(const std::string& name) const { return (m_path / name).string(); }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// Writes an SQLite file with the given statements (through a connection of
+// its own, closed again before returning). Fails the test on an SQL error.
+void writeDatabase(const std::string& path, const std::vector<std::string>& statements);
+
+// The database the build made from res/command_db.sql.
+std::string productionDatabase();
+
+// The text of a node attribute ("" when absent or null).
+std::string attr(const Qel::Model::OpFormatNode* node, const std::string& key);
+int attrInt(const Qel::Model::OpFormatNode* node, const std::string& key);
+
+// The first command node of that name anywhere below the root; null if none.
+const Qel::Model::OpFormatNode* findCommand(const Qel::Model::OpFormatNode* root, const std::string& id);
+// The child field node of that name; null if none.
+const Qel::Model::OpFormatNode* findField(const Qel::Model::OpFormatNode* command, const std::string& name);
+
+// Builds a command (or acknowledgement) component from its node the way the
+// operation factory does: attributes copied as text, methods made by name,
+// one sub-component per field node, each holding its DefaultValue.
+std::unique_ptr<Qel::Model::Component> buildCommand(const Qel::Model::OpFormatNode* node);
+
+} // namespace ReaderTest
