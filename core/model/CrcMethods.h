@@ -9,7 +9,7 @@ namespace Qel::Model {
 
 // CRC-16/XMODEM (polynomial 0x1021, start 0, no reflection, no final xor),
 // table-driven. `start` null means 0; a length of 0 or less returns the start.
-MALVEK_API std::uint16_t crc16Xmodem(const unsigned char* data, int length, const std::uint16_t* start);
+std::uint16_t crc16Xmodem(const unsigned char* data, int length, const std::uint16_t* start);
 
 // Fills the command's checksum fields (sub-components named "CRC...") in
 // "OccupierLevel" order; each stores the low byte of the CRC-16/XMODEM of the

@@ -8,14 +8,14 @@ namespace qel::utility::log {
 
 // A destination of log lines. Nothing adds sinks yet; the type exists so the
 // container can own polymorphic sinks.
-class MALVEK_API LogSink {
+class LogSink {
 public:
     virtual ~LogSink();
 };
 
 // The log that the core facade creates for a device and shares with its
 // session and device. It owns its sinks; the list starts empty.
-class MALVEK_API Log {
+class Log {
 public:
     Log();
     ~Log();

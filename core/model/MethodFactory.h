@@ -11,7 +11,7 @@ class Method;
 // Makes the command model's methods by their registered name:
 // "serialize", "deserialize", "value", "calculateTimeout", "copyLength",
 // "getValidLength", "crc" and "checkCrc" (case-sensitive). One per process.
-class MALVEK_API MethodFactory {
+class MethodFactory {
 public:
     static MethodFactory* instance();
 

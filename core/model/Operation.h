@@ -16,7 +16,7 @@ namespace Qel::Model {
 // callInt with the core as target) and a SemiReflectionObj (its settings are
 // attributes). It knows the positions of its arguments and owns the command
 // prototypes it sends.
-class MALVEK_API Operation : public Method, public SemiReflectionObj {
+class Operation : public Method, public SemiReflectionObj {
 public:
     explicit Operation(const std::string& name);
     ~Operation() override;
