@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+
+#include "core/transport/IOResult.h"
+
+namespace platform {
+class HidPort;
+}
+
+namespace Qel::Model {
+
+// Moves one request at a time to or from a device port. A device write or
+// read is one handler session: checkBusy, submit, wait.
+class IOHandler {
+public:
+    enum Kind { WriteKind = 1, ReadKind = 2 };
+
+    // useFileApi: plain reports (true) or feature reports (false).
+    IOHandler(std::string name, int kind, bool useFileApi);
+    virtual ~IOHandler();
+
+    virtual std::string name() const { return m_name; }
+    virtual void setName(std::string name) { m_name = std::move(name); }
+    virtual int kind() const { return m_kind; }
+    virtual void setKind(int kind) { m_kind = kind; }
+    bool useFileApi() const { return m_useFileApi; }
+
+    virtual bool start() = 0;
+    virtual IOResult checkBusy(int timeout) = 0;
+    // done receives the byte count, -1 until something was moved.
+    virtual IOResult submit(platform::HidPort* port, void* data, int length, int* done) = 0;
+    virtual IOResult wait(platform::HidPort* port, int timeout, int* done) = 0;
+
+protected:
+    std::string m_name;
+    int m_kind;
+    bool m_useFileApi;
+};
+
+} // namespace Qel::Model
