@@ -1,0 +1,170 @@
+// Operations that change many records at once: copies between the default
+// column and the image values, the parameter-group copy between images, and
+// the Rx and Tx chip choices with the renumbering of the pin-order rows.
+
+#include "app/model/FwRecordController.h"
+#include "app/model/ImageFile.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool validIndex(const std::vector<int>& values, int index)
+{
+    return index >= 0 && index < static_cast<int>(values.size());
+}
+
+bool startsWith(const char* text, const char* prefix)
+{
+    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+// Writes one byte into the working copy of every selected image, when the
+// byte lies inside the file. An image that cannot be opened is skipped; the
+// others are still written.
+void writeByteToSelectedBins(FwRecordController& c, long offset, long blockLength, unsigned char byte)
+{
+    if (offset < 0 || blockLength <= 0)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(c.binFileMutex);
+    for (int b : c.selectedBins) {
+        if (b < 0 || b >= static_cast<int>(c.workBinPaths.size()))
+            continue;
+        ImageFile image;
+        if (!image.open(c.workBinPaths[static_cast<std::size_t>(b)], true))
+            continue;
+        if (!image.contains(offset, static_cast<std::size_t>(blockLength)))
+            continue;
+        image.writeAt(offset, &byte, 1);
+        image.flush();
+    }
+}
+
+// Gives the rows picked by isOrderRow the single values 1..pinCount of the
+// current chip, then 0, each stored with notification.
+template <typename IsOrderRow>
+void renumberOrderRows(FwRecordController& c, const PinAssignment& pins, IsOrderRow isOrderRow,
+                       bool ctrlRowsToo)
+{
+    const PinAssignmentChip* chip = pins.currentChip();
+    int k = 1;
+    const int count = c.getRecordCount();
+    for (int i = 0; i < count; ++i) {
+        const int t = c.getTableIndex(i);
+        FwRecord record = c.table->getRecord(t);
+        if (isOrderRow(record) && chip) {
+            record.value = k <= chip->pinCount ? k++ : 0;
+            c.table->setRecord(t, record, true);
+            continue;
+        }
+        if (!ctrlRowsToo || !c.ctrlChipFound)
+            continue;
+        // A control row named like the record (stored with or without a
+        // leading blank) gives it the value of the current chip's column.
+        if (c.ctrlChipColumn < 0 || c.ctrlChipColumn >= static_cast<int>(c.ctrlPins.size()))
+            continue;
+        const std::vector<int>& column = c.ctrlPins[static_cast<std::size_t>(c.ctrlChipColumn)].values;
+        const int rows = std::min(c.ctrlRowCount, static_cast<int>(c.ctrlRowNames.size()));
+        for (int r = 0; r < rows; ++r) {
+            const std::string& n = c.ctrlRowNames[static_cast<std::size_t>(r)];
+            if ((" " + n) == record.name || n == record.name) {
+                if (validIndex(column, r)) {
+                    record.value = column[static_cast<std::size_t>(r)];
+                    c.table->setRecord(t, record, true);
+                }
+                break;
+            }
+        }
+    }
+}
+
+} // namespace
+
+void FwRecordController::copyValueAllToDefault()
+{
+    const int current = getSelectedBin(0);
+    if (current < 0)
+        return;
+    const int count = getRecordCount();
+    for (int i = 0; i < count; ++i) {
+        const int t = getTableIndex(i);
+        FwRecord record = table->getRecord(t);
+        if (record.isDefine || !validIndex(record.values, current))
+            continue;
+        record.defaultValue = record.values[static_cast<std::size_t>(current)];
+        table->setRecord(t, record, false);
+    }
+    copyPagesValueToDefault();
+}
+
+void FwRecordController::copyDefaultAllToValue()
+{
+    const int count = getRecordCount();
+    for (int i = 0; i < count; ++i) {
+        const int t = getTableIndex(i);
+        FwRecord record = table->getRecord(t);
+        if (record.isDefine)
+            continue;
+        bool changed = false;
+        for (int b : selectedBins) {
+            if (!validIndex(record.values, b))
+                continue;
+            record.values[static_cast<std::size_t>(b)] = record.defaultValue;
+            changed = true;
+        }
+        if (changed)
+            table->setRecord(t, record, false);
+    }
+    writeAllValuesToBins();
+    copyPagesDefaultToValues();
+}
+
+void FwRecordController::copyParamGroups(int source, std::vector<int> destinations, std::vector<std::string> groups)
+{
+    // Only loaded images take part; an empty list keeps the selection.
+    const int images = static_cast<int>(workBinPaths.size());
+    std::vector<int> valid;
+    for (int d : destinations) {
+        if (d >= 0 && d < images)
+            valid.push_back(d);
+    }
+    setSelectedBins(valid);
+    if (source >= 0 && source < images && !valid.empty()) {
+        for (const auto& page : pages) {
+            for (const std::string& group : groups) {
+                if (page->getName() == group)
+                    page->copyBinValues(source, valid);
+            }
+        }
+    }
+    refreshSelection();
+}
+
+void FwRecordController::selectRxChip(int entry)
+{
+    if (entry < 0 || entry >= rxPins.count())
+        return;
+    rxPins.current = entry;
+    const unsigned char id = static_cast<unsigned char>(rxPins.entries[static_cast<std::size_t>(entry)].chipId);
+    if (idLength > 0)
+        writeByteToSelectedBins(*this, idAddress, idLength, id);
+    readFwId();
+    renumberOrderRows(*this, rxPins, [](const FwRecord& r) { return r.isItoOrder; }, true);
+}
+
+void FwRecordController::selectTxChip(int entry)
+{
+    if (entry < 0 || entry >= txPins.count())
+        return;
+    txPins.current = entry;
+    const unsigned char id = static_cast<unsigned char>(txPins.entries[static_cast<std::size_t>(entry)].chipId);
+    if (idLength > 0 && fwIdAddressMap)
+        writeByteToSelectedBins(*this, fwIdAddressMap->getAddress("HVDD_CHIPID"), 1, id);
+    readFwId();
+    renumberOrderRows(
+        *this, txPins,
+        [](const FwRecord& r) { return startsWith(r.name, " TxOrder") || startsWith(r.name, "TxOrder"); },
+        false);
+}
