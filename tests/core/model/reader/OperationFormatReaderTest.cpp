@@ -1,6 +1,7 @@
 // OperationFormatReader on small databases written by the tests.
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -142,7 +143,8 @@ TEST_F(ReaderFixture, SettingsDriveTheTreeAndTheSuccessiveClauseIsAlwaysThere) {
 }
 
 TEST(ReaderSettings, DuplicateKeyMissingKeyAndMissingHardwareSetting) {
-    OperationFormatReader reader({{"DeviceID", "Kez"}});
+    const std::map<std::string, std::string> settings = {{"DeviceID", "Kez"}};
+    OperationFormatReader reader(settings);
     EXPECT_EQ(reader.getSetting("DeviceID"), "Kez");
     EXPECT_EQ(reader.getSetting("OS"), "");
     try {
