@@ -12,8 +12,8 @@ struct PinAssignmentChip {
 };
 
 // The chips of the Rx or the Tx side with their pin orders, and which chip each
-// loaded image uses. Entry 0 is the reference chip: images store pin numbers in
-// the current chip's numbering, the pages show them in the reference chip's.
+// loaded image uses. Entry 0 is the reference chip: images hold pin numbers in
+// the reference chip's numbering, the pages show them in the current chip's.
 class PinAssignment {
 public:
     std::vector<int> perBin;                 // chip entry chosen for each loaded image

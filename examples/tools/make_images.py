@@ -56,7 +56,7 @@ def pins_image():
     put(image, 0x401A, [0xAB, 0xCD])                      # firmware setting id
     put(image, 0x4020, [0x20, 0x26, 0x11, 0x15, 0x09, 0x15])  # 2026-11-15 09:15
     put(image, 0x4034, [0x28])                            # HVDD / Tx chip id
-    put(image, 0x4038, [0, 1, 0, 2])                      # USB descriptor id "0102"
+    put(image, 0x4038, [1, 2, 3, 4])                      # USB descriptor id 01020304
     put(image, 0x5408, le16(0x1234) + le16(0x5678) + le16(0x0100))
     return image
 

@@ -1,0 +1,153 @@
+// Saving images and what else is written from them: the suggested file name,
+// saving a working copy over an image file (build count and build time
+// stamped first), the C header of the parameter area and the dump of the
+// values written to the controller.
+
+#include "app/model/FwRecordController.h"
+
+#include "app/model/ImageExports.h"
+#include "app/model/ImageFile.h"
+#include "platform/Clock.h"
+#include "platform/Files.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// The mark shared by the names of the Mirt, Nolk, Prax and Sorn chips.
+constexpr const char* kFamilyChipMark = "MNPS";
+
+int toBcd(int n, int digits)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*d", digits, n);
+    return static_cast<int>(std::strtol(text, nullptr, 16));
+}
+
+bool readWhole(const std::string& path, std::string& bytes)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    bytes.clear();
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        bytes.append(buffer, n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+} // namespace
+
+bool FwRecordController::isFamilyChip() const
+{
+    const PinAssignmentChip* chip = rxPins.currentChip();
+    return chip && std::strstr(chip->name, kFamilyChipMark) != nullptr;
+}
+
+std::string FwRecordController::makeFwFileName(bool keepBuildTime)
+{
+    return makeFwFileNameOfBin(keepBuildTime, getSelectedBin(0));
+}
+
+std::string FwRecordController::makeFwFileNameOfBin(bool keepBuildTime, int b)
+{
+    std::lock_guard<std::recursive_mutex> lock(binFileMutex);
+    if (rxPins.entries.empty() || b < 0 || static_cast<size_t>(b) >= fwIds.size())
+        return std::string();
+    if (isFamilyChip() && !keepBuildTime && idBlockChanged() && static_cast<size_t>(b) < workBinPaths.size()) {
+        const platform::LocalTime t = platform::localTime();
+        const int year = toBcd(t.year, 4);
+        const unsigned char time[6] = {
+            static_cast<unsigned char>(year >> 8),           static_cast<unsigned char>(year & 0xFF),
+            static_cast<unsigned char>(toBcd(t.month, 2)),  static_cast<unsigned char>(toBcd(t.day, 2)),
+            static_cast<unsigned char>(toBcd(t.hour, 2)),   static_cast<unsigned char>(toBcd(t.minute, 2)),
+        };
+        ImageFile file;
+        if (file.open(workBinPaths[static_cast<size_t>(b)], true))
+            file.writeAt(buildTimeAddress(), time, 6);
+    }
+    return fwFileName(fwIds[static_cast<size_t>(b)]);
+}
+
+int FwRecordController::saveBin(const char* path, int selection)
+{
+    std::lock_guard<std::recursive_mutex> lock(binFileMutex);
+    const int b = getSelectedBin(selection);
+    if (!path || b < 0 || static_cast<size_t>(b) >= workBinPaths.size() || static_cast<size_t>(b) >= buildCounts.size())
+        return 0;
+    const int previous = buildCounts[static_cast<size_t>(b)];
+    auto restoreCount = [&] {
+        buildCounts[static_cast<size_t>(b)] = previous;
+        writeBuildCount(previous, b);
+    };
+    const int count = (previous + 1) & 0xFFFF;
+    buildCounts[static_cast<size_t>(b)] = count;
+    if (!writeBuildCount(count, b)) {
+        restoreCount();
+        return 0;
+    }
+    if (!stampBuildTime(selection)) {
+        restoreCount();
+        return 0;
+    }
+    // The image file is replaced as a whole: a temporary file in its folder,
+    // then a rename. Whatever fails, the file stays as it was.
+    std::string bytes;
+    if (!readWhole(workBinPaths[static_cast<size_t>(b)], bytes) || !platform::writeFileAtomic(path, bytes)) {
+        restoreCount();
+        return 0;
+    }
+    lastBinPath = path;
+    return 1;
+}
+
+int FwRecordController::saveHeader(const char* path)
+{
+    std::lock_guard<std::recursive_mutex> lock(binFileMutex);
+    const int b = getSelectedBin(0);
+    if (b < 0 || static_cast<size_t>(b) >= workBinPaths.size())
+        return 0;
+    const int result = exportHeader(workBinPaths[static_cast<size_t>(b)].c_str(), path);
+    stampBuildTime(0);
+    return result;
+}
+
+int FwRecordController::exportHeader(const char* imagePath, const char* headerPath)
+{
+    std::lock_guard<std::recursive_mutex> lock(binFileMutex);
+    std::vector<unsigned char> data(kHeaderExportBytes);
+    {
+        ImageFile image;
+        // An image that ends before the whole parameter area is refused.
+        if (!imagePath || !image.open(imagePath, false) || !image.contains(static_cast<long>(startAddress), data.size())
+            || image.readAt(static_cast<long>(startAddress), data.data(), data.size()) != data.size()) {
+            std::printf("can not open file!!!\n");
+            return 0;
+        }
+    }
+    if (!headerPath || !platform::writeFileAtomic(headerPath, formatHeaderExport(data.data(), startAddress))) {
+        std::printf("can not open file!!!\n");
+        return 0;
+    }
+    return 1;
+}
+
+int FwRecordController::dumpChangedValues(const char* path)
+{
+    ChangedValuesDump dump;
+    const int count = table->getCount();
+    for (int i = 0; i < count; ++i)
+        dump.add(table->getRecord(i));
+    if (!path || !platform::writeFileAtomic(path, dump.text())) {
+        std::printf("can not open file!!!\n");
+        return -1;
+    }
+    return dump.rows();
+}
