@@ -1,0 +1,203 @@
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "core/transport/DeviceSession.h"
+#include "core/transport/HidUnderlyingDevice.h"
+#include "core/transport/IOProxy.h"
+#include "core/transport/IOThread.h"
+#include "core/transport/RQPackage.h"
+#include "core/transport/src/QelUnderlyingDevice/QelUnderlyingDevice.h"
+#include "log/QelLog/qellog.h"
+#include "platform/NamedMutex.h"
+#include "platform/hid/ScriptedHidPort.h"
+#include "TransportTestUtil.h"
+
+using namespace Qel::Model;
+using platform::PortCall;
+using platform::PortScript;
+using platform::ScriptStep;
+using transport_test::StdoutCapture;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+long msSince(Clock::time_point t)
+{
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
+}
+
+// A device with the worker-thread handler pair over a scripted port.
+class ThreadedDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        device = std::make_unique<HidUnderlyingDevice>(std::make_unique<platform::ScriptedHidPort>(script));
+        ASSERT_TRUE(device->open("/dev/hidraw5", {{"WRApi", "WR_SYNCH"}}).ok());
+        ASSERT_NE(nullptr, dynamic_cast<IOThread*>(device->writer()));
+    }
+    std::shared_ptr<PortScript> script = std::make_shared<PortScript>();
+    std::unique_ptr<HidUnderlyingDevice> device;
+};
+
+TEST_F(ThreadedDeviceTest, WritesAndReadsThroughTheWorkers)
+{
+    std::uint8_t cmd[3] = {0x09, 0x81, 0x00};
+    IOResult w = device->write(cmd, 3, 200);
+    EXPECT_EQ(6, w.code());
+    EXPECT_EQ("write session success", w.message());
+    script->pushRead(ScriptStep::ok({0x0A, 0xBE, 0xEF}, 5));
+    std::uint8_t ack[3] = {};
+    IOResult r = device->read(ack, 3, 200);
+    EXPECT_EQ(6, r.code());
+    EXPECT_EQ(0xEF, ack[2]);
+    auto calls = script->calls();
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ((std::vector<std::uint8_t>{0x09, 0x81, 0x00}), calls[1].data);
+    EXPECT_EQ(-1, calls[1].timeoutMs); // the worker blocks in the port
+}
+
+TEST_F(ThreadedDeviceTest, AWriteWhileTheWorkerIsStillBlockedIsBusy)
+{
+    script->pushWrite(ScriptStep::ok({}, 400));
+    std::uint8_t cmd[2] = {1, 2};
+    IOResult first = device->write(cmd, 2, 40);
+    EXPECT_EQ(5, first.code());
+    EXPECT_EQ("write session fail", first.message());
+    IOResult second = device->write(cmd, 2, 40);
+    EXPECT_EQ(3, second.code());
+    EXPECT_EQ("Device busy", second.message());
+    EXPECT_EQ(1, script->count(PortCall::Write)); // nothing posted
+}
+
+TEST_F(ThreadedDeviceTest, AWaitShorterThanOneStepReturnsAtOnce)
+{
+    script->pushRead(ScriptStep::ok({1}, 300));
+    std::uint8_t ack[1] = {};
+    const auto t0 = Clock::now();
+    IOResult r = device->read(ack, 1, 10);
+    EXPECT_LT(msSince(t0), 200);
+    EXPECT_EQ(5, r.code());
+    EXPECT_EQ("read session fail", r.message());
+}
+
+TEST_F(ThreadedDeviceTest, ALateAnswerNeverReachesTheCallersFreedBuffer)
+{
+    script->pushRead(ScriptStep::ok({0x11, 0x11, 0x11, 0x11}, 60));
+    auto* ack = new std::uint8_t[4]{};
+    IOResult r = device->read(ack, 4, 20);
+    EXPECT_EQ(5, r.code());
+    delete[] ack; // the caller gives up on it, as the core does
+    // The worker receives the answer later, into its own buffer.
+    auto* worker = dynamic_cast<IOThread*>(device->reader());
+    const auto t0 = Clock::now();
+    while (worker->busy() && msSince(t0) < 2000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_FALSE(worker->busy());
+    script->pushRead(ScriptStep::ok({0x22, 0x22}));
+    std::uint8_t fresh[2] = {};
+    EXPECT_EQ(6, device->read(fresh, 2, 200).code());
+    EXPECT_EQ(0x22, fresh[0]); // not the stale answer
+}
+
+TEST_F(ThreadedDeviceTest, AFailedCallIsRefusedWithTheSystemError)
+{
+    script->pushWrite(ScriptStep::fail(EPIPE));
+    std::uint8_t cmd[1] = {1};
+    IOResult r = device->write(cmd, 1, 100);
+    EXPECT_EQ(4, r.code());
+    EXPECT_EQ("OS refuse to write", r.message());
+    EXPECT_EQ(EPIPE, r.detail());
+}
+
+TEST_F(ThreadedDeviceTest, ClosingStopsAWorkerBlockedInTheDevice)
+{
+    std::uint8_t ack[1] = {};
+    EXPECT_EQ(5, device->read(ack, 1, 20).code()); // nothing will ever come
+    ASSERT_TRUE(dynamic_cast<IOThread*>(device->reader())->busy());
+    const auto t0 = Clock::now();
+    device.reset();
+    EXPECT_LT(msSince(t0), 1000);
+}
+
+TEST(IOThread, RestartsAfterAStop)
+{
+    IOThread handler("read", IOHandler::ReadKind, true);
+    EXPECT_TRUE(handler.start());
+    EXPECT_TRUE(handler.running());
+    EXPECT_TRUE(handler.start()); // stops the first worker, starts another
+    EXPECT_TRUE(handler.stop());
+    EXPECT_FALSE(handler.started());
+    EXPECT_TRUE(handler.stop());
+}
+
+// Many requests with random time-outs, late answers, failures and sessions
+// closed in the middle of it, on two sessions at once.
+TEST(ThreadedSessionStress, RandomTimeoutsLateAnswersAndStops)
+{
+    const auto lockDir = std::filesystem::path(testing::TempDir()) / ("lundrax_stress_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(lockDir);
+    platform::NamedMutex::setLockDirectory(lockDir.string());
+
+    auto worker = [](unsigned seed, int* completed, std::vector<int>* unexpected) {
+        std::mt19937 rng(seed);
+        auto script = std::make_shared<PortScript>();
+        auto openSession = [&] {
+            auto* hid = new HidUnderlyingDevice(std::make_unique<platform::ScriptedHidPort>(script));
+            auto* device = new QelUnderlyingDevice(hid);
+            device->open("/dev/hidraw8", {{"WRApi", "WR_SYNCH"}, {"portId", "0001"}, {"hubId", std::to_string(seed)}});
+            return std::make_unique<DeviceSession>(DeviceSession::Adopt, device);
+        };
+        auto session = openSession();
+        for (int i = 0; i < 40; ++i) {
+            const int pick = static_cast<int>(rng() % 10);
+            if (pick == 0)
+                script->pushWrite(ScriptStep::fail(EIO));
+            else if (pick == 1)
+                script->pushWrite(ScriptStep::ok({}, static_cast<int>(rng() % 50)));
+            if (pick < 8)
+                script->pushRead(ScriptStep::ok({0x0A, static_cast<std::uint8_t>(i)}, static_cast<int>(rng() % 50)));
+            const int timeout = static_cast<int>(rng() % 60);
+            std::unique_ptr<RQPackage> package(makePackage({0x09, 0x01}, {0, 0}, true, true, timeout, timeout));
+            const int state = session->submit(package.get());
+            if (state == 2)
+                ++*completed;
+            // Every request leaves the machine ready or in a failure latch.
+            const int now = session->proxy()->currentStateId();
+            if (now != 2 && now != 14 && now != 15 && now != 16)
+                unexpected->push_back(now);
+            if (now != 2)
+                session->resetStatus();
+            if (rng() % 13 == 0)
+                session = openSession(); // closes the old one, workers and all
+        }
+    };
+    // The loggers have no locks: the owner logger is made before the threads
+    // share it (they only read it afterwards).
+    Qel::QelLog::getOwnerQel();
+    int completedA = 0, completedB = 0;
+    std::vector<int> unexpectedA, unexpectedB;
+    {
+        StdoutCapture quiet;
+        std::thread a(worker, 11u, &completedA, &unexpectedA);
+        std::thread b(worker, 29u, &completedB, &unexpectedB);
+        a.join();
+        b.join();
+    }
+    EXPECT_TRUE(unexpectedA.empty());
+    EXPECT_TRUE(unexpectedB.empty());
+    EXPECT_GT(completedA, 0);
+    EXPECT_GT(completedB, 0);
+    platform::NamedMutex::setLockDirectory("");
+    std::error_code ec;
+    std::filesystem::remove_all(lockDir, ec);
+}
+
+} // namespace
