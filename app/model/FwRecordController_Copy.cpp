@@ -42,6 +42,16 @@ void writeByteToSelectedBins(FwRecordController& c, long offset, long blockLengt
     }
 }
 
+// Reads the identity of every selected image again, the current one last, so
+// that each image records the chip now written into it (saving an image
+// writes its recorded chip back) and the current image's chip is current.
+void rereadSelectedFwIds(FwRecordController& c)
+{
+    for (std::size_t i = 1; i < c.selectedBins.size(); ++i)
+        c.readFwIdOfBin(c.selectedBins[i]);
+    c.readFwId();
+}
+
 // Gives the rows picked by isOrderRow the single values 1..pinCount of the
 // current chip, then 0, each stored with notification.
 template <typename IsOrderRow>
@@ -150,7 +160,7 @@ void FwRecordController::selectRxChip(int entry)
     const unsigned char id = static_cast<unsigned char>(rxPins.entries[static_cast<std::size_t>(entry)].chipId);
     if (idLength > 0)
         writeByteToSelectedBins(*this, idAddress, idLength, id);
-    readFwId();
+    rereadSelectedFwIds(*this);
     renumberOrderRows(*this, rxPins, [](const FwRecord& r) { return r.isItoOrder; }, true);
 }
 
@@ -160,9 +170,9 @@ void FwRecordController::selectTxChip(int entry)
         return;
     txPins.current = entry;
     const unsigned char id = static_cast<unsigned char>(txPins.entries[static_cast<std::size_t>(entry)].chipId);
-    if (idLength > 0 && fwIdAddressMap)
+    if (idLength > 0 && fwIdAddressMap && fwIdAddressMap->indexOf("HVDD_CHIPID") >= 0)
         writeByteToSelectedBins(*this, fwIdAddressMap->getAddress("HVDD_CHIPID"), 1, id);
-    readFwId();
+    rereadSelectedFwIds(*this);
     renumberOrderRows(
         *this, txPins,
         [](const FwRecord& r) { return startsWith(r.name, " TxOrder") || startsWith(r.name, "TxOrder"); },
