@@ -281,7 +281,10 @@ def build_command(dialect, cfg, command, slave):
     command_id, code, params, opts = command
     if slave:
         command_id += "_S"
-        params = [("ChipAddress", 1)] + params
+        # The length methods fill Length2Byte only for the plain Kez_84 and
+        # Vyl_84_64B; a slave packet would always send 0 there, so it has
+        # none and its Length alone tells the payload size.
+        params = [("ChipAddress", 1)] + [p for p in params if p[0] != "Length2Byte"]
     frame, pos = header_frame(dialect, command_id, device, interface, successive, False, opts)
     set_default(frame, "CmdCode", code)
     data_start = None

@@ -426,6 +426,10 @@ TEST_F(CommandDbLint, FrameLayouts) {
                 for (const OpFormatNode* f : command->children()) {
                     EXPECT_EQ(attr(f, "BigEndian"), "1") << f->name();
                     EXPECT_NE(f->name(), "Length4Byte");
+                    // The length methods fill Length2Byte only here; anywhere
+                    // else it would go out as its default.
+                    if (f->name() == "Length2Byte")
+                        EXPECT_TRUE(c.hidI2c() && (id == "Kez_84" || id == "Vyl_84_64B"));
                     if (ack)
                         EXPECT_NE(f->name(), "Timeout") << "re-serialising the ack would rewrite it";
                 }

@@ -125,6 +125,8 @@ std::vector<FrameCase> cases() {
         {"Kez I2C Kez_85 0x2001", K, I2C, NONE, "Kez_85", {f("Mode", "20 01")}, -1, hex("09 05 5C 85 20 01")},
         {"Kez I2C Kez_84 6 bytes", K, I2C, NONE, "Kez_84", {f("SerialData", "03 02 01 00 07 06")}, 6,
          hex("09 0B F7 84 00 06 03 02 01 00 07 06")},
+        {"Kez I2C Kez_84_S 6 bytes", K, I2C, NONE, "Kez_84_S", {f("ChipAddress", "02"), f("SerialData", "03 02 01 00 07 06")},
+         6, hex("09 0A 45 84 02 03 02 01 00 07 06")},
         {"Kez I2C ack ok", K, I2C, NONE, "Kez_ACK", {f("ACK", "BE EF")}, -1, hex("0A AD 00 00 BE EF")},
         {"Kez I2C ack not supported", K, I2C, NONE, "Kez_ACK", {f("Status", "01 00"), f("ACK", "DE AD")}, -1,
          hex("0A 45 01 00 DE AD")},
@@ -198,6 +200,9 @@ std::vector<FrameCase> cases() {
          hex("09 00 0A 8A 86 00 00 10 00 00 34")},
         {"Vyl I2C Vyl_84_64B 6 bytes", V, I2C, NONE, "Vyl_84_64B", {f("SerialData", "03 02 01 00 07 06")}, 6,
          hex("09 00 0C 71 84 00 06 03 02 01 00 07 06")},
+        {"Vyl I2C Vyl_84_64B_S 6 bytes", V, I2C, NONE, "Vyl_84_64B_S",
+         {f("ChipAddress", "02"), f("SerialData", "03 02 01 00 07 06")}, 6,
+         hex("09 00 0B 36 84 02 03 02 01 00 07 06")},
         {"Vyl I2C ack ok", V, I2C, NONE, "Vyl_ACK_64B", {f("ACK", "BE EF")}, -1, hex("0A AD 00 00 BE EF")},
     };
     return list;
