@@ -288,3 +288,26 @@ TEST(CheckCrcMethod, NoChecksumFieldMeansMatch) {
     ack->addComponent("Data", field("Data", 0, 4, {1, 2, 3, 4}));
     EXPECT_EQ(invokeMethod<int>(ack.get(), "checkCrc"), 2);
 }
+
+TEST(CheckCrcMethod, AnyReceivedBytesGiveMatchOrMismatch) {
+    // Whatever a device sends, checking never reads outside the acknowledgement
+    // and never throws; it answers match (2) or mismatch (3).
+    unsigned state = 12345;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return static_cast<unsigned char>(state >> 16);
+    };
+    int matches = 0;
+    for (int round = 0; round < 2000; ++round) {
+        Bytes bytes(16);
+        for (auto& b : bytes) b = next();
+        if (round % 2 == 0) { // a valid frame with any Length
+            bytes = receivedAck();
+            bytes[1] = next();
+        }
+        const int result = check(bytes);
+        ASSERT_TRUE(result == 2 || result == 3) << round;
+        matches += result == 2;
+    }
+    EXPECT_GT(matches, 0);
+}
