@@ -62,6 +62,8 @@ TEST(Method, InvokeChecksTargetNameAndResultType) {
     EXPECT_EQ(errorOf([&] { invokeMethod<int>(f.get(), "nothing"); }), "there is no such function(nothing)");
     EXPECT_EQ(errorOf([] { invokeMethod<int>(nullptr, "value"); }), "empty target object in method");
     ArgCursor none;
+    EXPECT_EQ(invokeMethod<int>(f.get(), "value", none), 0x1234); // forwards an existing cursor
+    EXPECT_EQ(f->method("value")->invokeWith<unsigned char>(f.get()), 0x34);
     EXPECT_EQ(errorOf([&] { f->method("value")->invoke<int>(nullptr, none); }), "empty target object in method");
     EXPECT_THAT(errorOf([&] { f->method("value")->invoke<double>(f.get(), none); }),
                 StartsWith("Not support this type("));
