@@ -21,6 +21,7 @@ CsvReader::~CsvReader()
     if (file)
         std::fclose(file);
     std::free(fileName);
+    std::free(lineBuffer);
 }
 
 char CsvReader::setEnclosure(char quoteChar, int mode)
@@ -111,25 +112,23 @@ std::string CsvReader::readRawLine()
         moreRows = false;
         return line;
     }
-    for (;;) {
-        const int c = std::fgetc(file);
-        if (c == EOF) {
-            moreRows = false;
-            break;
-        }
-        line.push_back(static_cast<char>(c));
-        if (static_cast<char>(c) == lineTerminator)
-            break;
+    const ssize_t n = getdelim(&lineBuffer, &lineCapacity, static_cast<unsigned char>(lineTerminator), file);
+    if (n <= 0) {
+        moreRows = false;
+        return line;
     }
-    if (moreRows) {
-        // Look one byte ahead so that a file ending in its terminator reports
-        // no further row right after the last one.
-        const int c = std::fgetc(file);
-        if (c == EOF)
-            moreRows = false;
-        else
-            std::ungetc(c, file);
+    line.assign(lineBuffer, static_cast<size_t>(n));
+    if (line.back() != lineTerminator) {
+        moreRows = false;   // the end of the file ended the line
+        return line;
     }
+    // Look one byte ahead so that a file ending in its terminator reports
+    // no further row right after the last one.
+    const int c = getc_unlocked(file);
+    if (c == EOF)
+        moreRows = false;
+    else
+        std::ungetc(c, file);
     return line;
 }
 

@@ -50,4 +50,7 @@ private:
     void splitPlain(const std::string& line, std::vector<std::string>& fields) const;
     void splitEnclosed(const std::string& line, std::vector<std::string>& fields) const;
     void splitOptional(const std::string& line, std::vector<std::string>& fields) const;
+
+    char* lineBuffer = nullptr;   // reused by readRawLine
+    size_t lineCapacity = 0;
 };
