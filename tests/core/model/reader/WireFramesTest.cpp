@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -284,6 +285,50 @@ TEST_F(WireFrames, ExampleFramesOfTheWireLayout) {
         invokeMethod<int>(damaged.get(), "deserialize", &brokenWire);
         EXPECT_EQ(invokeMethod<int>(damaged.get(), "checkCrc"), 3);
     }
+}
+
+// Every command and acknowledgement of every configuration builds, serialises
+// into its report (data packets also with a full payload) and passes its own
+// checksum check on the receiving side.
+TEST_F(WireFrames, EveryFrameOfEveryConfigurationRoundTrips) {
+    const std::vector<std::vector<std::string>> configs = {
+        {"Kez", "HID_USB", "NONE"}, {"Kez", "HID_I2C", "NONE"}, {"Kez", "HID_USB", "I2C"},
+        {"Vyl", "HID_USB", "NONE"}, {"Vyl", "HID_I2C", "NONE"}, {"Vyl", "HID_USB", "I2C"},
+    };
+    int frames = 0;
+    for (const auto& config : configs) {
+        std::unique_ptr<OpFormatNode> root(s_reader->operations(config[0], "Windows", config[1], config[2]));
+        std::set<std::string> seen;
+        for (const OpFormatNode* op : root->children()) {
+            for (const OpFormatNode* node : op->children()) {
+                if (!seen.insert(node->name()).second || ReaderTest::attrInt(node, "ABSLength") == 0)
+                    continue;
+                SCOPED_TRACE(config[0] + "/" + config[1] + "/" + config[2] + " " + node->name());
+                std::vector<int> payloads = {0};
+                const OpFormatNode* data = ReaderTest::findField(node, "SerialData");
+                if (ReaderTest::attr(node, "HasVariableLen") == "1" && data)
+                    payloads.push_back(ReaderTest::attrInt(data, "ComponentLength"));
+                for (int payload : payloads) {
+                    std::unique_ptr<Component> frame = ReaderTest::buildCommand(node);
+                    frame->setAttribute("VariableLen", std::to_string(payload));
+                    // Commands go out from zeroed reports; an acknowledgement may
+                    // bring anything after its fields, which its check must not
+                    // look at.
+                    const bool ack = ReaderTest::attr(node, "Direction") == "IN";
+                    const Bytes filler(static_cast<std::size_t>(ReaderTest::attrInt(node, "ABSLength")), ack ? 0xA5 : 0);
+                    Component report("serialdata", filler.data(), static_cast<int>(filler.size()));
+                    ASSERT_NO_THROW(invokeMethod<int>(frame.get(), "serialize", &report));
+
+                    std::unique_ptr<Component> received = ReaderTest::buildCommand(node);
+                    received->setAttribute("VariableLen", std::to_string(payload));
+                    invokeMethod<int>(received.get(), "deserialize", &report);
+                    EXPECT_EQ(invokeMethod<int>(received.get(), "checkCrc"), 2);
+                    ++frames;
+                }
+            }
+        }
+    }
+    EXPECT_GT(frames, 100);
 }
 
 TEST(WireChecksum, CheckValueOfTheAlgorithm) {
