@@ -48,6 +48,11 @@ void PortScript::setOpenError(int error)
     m_openError = error;
 }
 
+void PortScript::setRecording(bool on)
+{
+    m_recording.store(on);
+}
+
 std::vector<PortCall> PortScript::calls() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -75,6 +80,8 @@ void PortScript::clearCalls()
 
 void PortScript::record(PortCall call)
 {
+    if (!m_recording.load())
+        return;
     std::lock_guard<std::mutex> lock(m_mutex);
     m_calls.push_back(std::move(call));
 }
@@ -203,10 +210,10 @@ bool ScriptedHidPort::isOpen() const
     return m_open;
 }
 
-static PortCall makeCall(PortCall::Op op, const std::uint8_t* data, int length, int timeoutMs)
+static PortCall makeCall(PortCall::Op op, const std::uint8_t* data, int length, int timeoutMs, bool keepData = true)
 {
     PortCall call{op};
-    if (data && length > 0)
+    if (keepData && data && length > 0)
         call.data.assign(data, data + length);
     call.length = length;
     call.timeoutMs = timeoutMs;
@@ -215,7 +222,7 @@ static PortCall makeCall(PortCall::Op op, const std::uint8_t* data, int length, 
 
 PortResult ScriptedHidPort::write(const std::uint8_t* data, int length, int timeoutMs, const WakeUp* wake)
 {
-    m_script->record(makeCall(PortCall::Write, data, length, timeoutMs));
+    m_script->record(makeCall(PortCall::Write, data, length, timeoutMs, m_script->m_recording.load()));
     if (!isOpen())
         return PortResult::failed(EBADF);
     return m_script->play(PortScript::Out, nullptr, length, timeoutMs, wake);
@@ -223,7 +230,7 @@ PortResult ScriptedHidPort::write(const std::uint8_t* data, int length, int time
 
 PortResult ScriptedHidPort::read(std::uint8_t* data, int length, int timeoutMs, const WakeUp* wake)
 {
-    m_script->record(makeCall(PortCall::Read, data, length, timeoutMs));
+    m_script->record(makeCall(PortCall::Read, data, length, timeoutMs, m_script->m_recording.load()));
     if (!isOpen())
         return PortResult::failed(EBADF);
     return m_script->play(PortScript::In, data, length, timeoutMs, wake);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -57,6 +58,8 @@ public:
     void pushRead(ScriptStep step) { push(In, std::move(step)); }
     void setIdleRead(std::optional<ScriptStep> step);
     void setOpenError(int error);
+    // Off: calls are no longer recorded (long benchmark runs).
+    void setRecording(bool on);
 
     std::vector<PortCall> calls() const;
     int count(PortCall::Op op) const;
@@ -79,6 +82,7 @@ private:
     std::deque<Entry> m_queues[2];
     std::optional<ScriptStep> m_idleRead;
     int m_openError = 0;
+    std::atomic<bool> m_recording{true};
     std::vector<PortCall> m_calls;
 };
 
