@@ -6,6 +6,8 @@ first, then here, and run
 
     python3 res/gen_command_db.py > res/command_db.sql
 
+("--check res/command_db.sql" only compares; a test runs it.)
+
 The build turns the SQL into Command.db with the sqlite3 tool; this script is
 not part of the build. Every number goes out as decimal text.
 """
@@ -466,4 +468,14 @@ def main(out):
 
 
 if __name__ == "__main__":
-    main(sys.stdout)
+    if len(sys.argv) == 3 and sys.argv[1] == "--check":
+        # Exit status 1 when the checked-in SQL is not what the script writes.
+        import io
+        text = io.StringIO()
+        main(text)
+        with open(sys.argv[2], encoding="utf-8") as f:
+            if f.read() != text.getvalue():
+                sys.stderr.write("%s differs from what gen_command_db.py writes\n" % sys.argv[2])
+                sys.exit(1)
+    else:
+        main(sys.stdout)
