@@ -1,5 +1,6 @@
 #include "app/model/ImageFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 bool ImageFile::open(const std::string& path, bool writable)
@@ -9,7 +10,15 @@ bool ImageFile::open(const std::string& path, bool writable)
     if (!f_)
         return false;
     writable_ = writable;
-    if (std::fseek(f_, 0, SEEK_END) != 0 || (size_ = std::ftell(f_)) < 0) {
+    long size = -1;
+    if (std::fseek(f_, 0, SEEK_END) == 0)
+        size = std::ftell(f_);
+    if (size < 0 || std::fseek(f_, 0, SEEK_SET) != 0) {
+        close();
+        return false;
+    }
+    data_.resize(static_cast<size_t>(size));
+    if (!data_.empty() && std::fread(data_.data(), 1, data_.size(), f_) != data_.size()) {
         close();
         return false;
     }
@@ -18,31 +27,28 @@ bool ImageFile::open(const std::string& path, bool writable)
 
 void ImageFile::close()
 {
-    if (f_)
+    if (f_) {
+        flush();
         std::fclose(f_);
+    }
     f_ = nullptr;
-    size_ = 0;
     writable_ = false;
+    data_.clear();
+    dirtyBegin_ = dirtyEnd_ = 0;
 }
 
 bool ImageFile::contains(long offset, size_t n) const
 {
-    return offset >= 0 && static_cast<unsigned long>(offset) <= static_cast<unsigned long>(size_)
-        && n <= static_cast<unsigned long>(size_ - offset);
+    return offset >= 0 && static_cast<size_t>(offset) <= data_.size() && n <= data_.size() - static_cast<size_t>(offset);
 }
 
-size_t ImageFile::readAt(long offset, unsigned char* buf, size_t n)
+size_t ImageFile::readAt(long offset, unsigned char* buf, size_t n) const
 {
     std::memset(buf, 0, n);
-    if (!f_ || offset < 0 || offset >= size_)
+    if (offset < 0 || static_cast<size_t>(offset) >= data_.size())
         return 0;
-    const size_t avail = static_cast<size_t>(size_ - offset);
-    const size_t want = n < avail ? n : avail;
-    if (std::fseek(f_, offset, SEEK_SET) != 0)
-        return 0;
-    const size_t got = std::fread(buf, 1, want, f_);
-    if (got < want)
-        std::memset(buf + got, 0, want - got);
+    const size_t got = std::min(n, data_.size() - static_cast<size_t>(offset));
+    std::memcpy(buf, data_.data() + offset, got);
     return got;
 }
 
@@ -50,12 +56,29 @@ bool ImageFile::writeAt(long offset, const unsigned char* buf, size_t n)
 {
     if (!f_ || !writable_ || !contains(offset, n))
         return false;
-    if (std::fseek(f_, offset, SEEK_SET) != 0)
-        return false;
-    return std::fwrite(buf, 1, n, f_) == n;
+    if (n == 0)
+        return true;
+    const size_t begin = static_cast<size_t>(offset);
+    std::memcpy(data_.data() + begin, buf, n);
+    if (dirtyBegin_ == dirtyEnd_) {
+        dirtyBegin_ = begin;
+        dirtyEnd_ = begin + n;
+    } else {
+        dirtyBegin_ = std::min(dirtyBegin_, begin);
+        dirtyEnd_ = std::max(dirtyEnd_, begin + n);
+    }
+    return true;
 }
 
 bool ImageFile::flush()
 {
-    return f_ && std::fflush(f_) == 0;
+    if (!f_)
+        return false;
+    if (dirtyBegin_ == dirtyEnd_)
+        return true;
+    const size_t n = dirtyEnd_ - dirtyBegin_;
+    const bool ok = std::fseek(f_, static_cast<long>(dirtyBegin_), SEEK_SET) == 0
+        && std::fwrite(data_.data() + dirtyBegin_, 1, n, f_) == n && std::fflush(f_) == 0;
+    dirtyBegin_ = dirtyEnd_ = 0;
+    return ok;
 }

@@ -1,12 +1,15 @@
 #pragma once
 
 // One firmware image or working copy opened for a single operation, in binary
-// mode. Bytes beyond the end of the file read as 0; a write that would reach
-// beyond the end is skipped, so an image never grows.
+// mode. The file is read whole when it is opened; reads are served from that
+// copy and writes change it, and the changed bytes go to the file in one
+// write on flush() or close(). Bytes beyond the end of the file read as 0; a
+// write that would reach beyond the end is skipped, so an image never grows.
 
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 class ImageFile {
 public:
@@ -15,31 +18,34 @@ public:
     ImageFile(const ImageFile&) = delete;
     ImageFile& operator=(const ImageFile&) = delete;
 
-    // Opens path for reading ("rb"), or for reading and writing ("rb+").
+    // Opens path for reading ("rb"), or for reading and writing ("rb+"), and
+    // reads it. False when it cannot be opened or read.
     bool open(const std::string& path, bool writable);
+    // Writes what is left to write, then closes.
     void close();
     bool isOpen() const { return f_ != nullptr; }
 
-    // Size of the file when it was opened, in bytes.
-    long size() const { return size_; }
+    // Size of the file in bytes.
+    long size() const { return static_cast<long>(data_.size()); }
 
     // Whether [offset, offset + n) lies inside the file.
     bool contains(long offset, size_t n) const;
 
-    // Reads n bytes at offset into buf; the part beyond the end of the file,
-    // and everything after a failed seek or read, is 0. Returns the number of
-    // bytes that came from the file.
-    size_t readAt(long offset, unsigned char* buf, size_t n);
+    // Reads n bytes at offset into buf; the part beyond the end of the file
+    // is 0. Returns the number of bytes that came from the file.
+    size_t readAt(long offset, unsigned char* buf, size_t n) const;
 
-    // Writes n bytes at offset when they lie inside the file (and the file is
-    // writable); otherwise writes nothing. True when all n bytes were written.
+    // Changes n bytes at offset when they lie inside the file (and the file is
+    // writable); otherwise changes nothing. True when the bytes were taken.
     bool writeAt(long offset, const unsigned char* buf, size_t n);
 
-    // Flushes written bytes; false when that fails.
+    // Writes the changed bytes to the file; false when that fails.
     bool flush();
 
 private:
     std::FILE* f_ = nullptr;
-    long size_ = 0;
     bool writable_ = false;
+    std::vector<unsigned char> data_;
+    size_t dirtyBegin_ = 0;
+    size_t dirtyEnd_ = 0;   // dirtyBegin_ == dirtyEnd_: nothing to write
 };
