@@ -365,7 +365,7 @@ void FwRecordController::deleteOldWorkingCopy()
     if (!binFolder.empty()) {
         std::lock_guard<std::recursive_mutex> lock(binFileMutex);
         std::error_code ec;
-        std::filesystem::remove(binFolder + "/tmpBinary.bin", ec);
+        std::filesystem::remove(tmpBinaryPath(), ec);
     }
     binLoaded = false;
 }
