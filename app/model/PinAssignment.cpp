@@ -1,7 +1,12 @@
 #include "app/model/PinAssignment.h"
 
+#include "common/textfile/CsvReader.h"
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <strings.h>
 
 void PinAssignment::addChip(const char* name, int pinCount, int id, const int* pins, int rows)
 {
@@ -120,4 +125,80 @@ int PinAssignment::writingMap(bool enabled, int v) const
         if (cur.pinOrder[static_cast<size_t>(i)] == v + 1)
             return ref.pinOrder[static_cast<size_t>(i)] - 1;
     return 255;
+}
+
+namespace {
+
+bool firstCellIs(const std::vector<std::string>& row, const char* word)
+{
+    return !row.empty() && strcasecmp(row[0].c_str(), word) == 0;
+}
+
+// A pin cell: split at the letters C, I and N, the first piece read as a
+// decimal number ("CIN12" and "12" both give 12).
+int pinCell(const std::string& cell)
+{
+    size_t i = cell.find_first_not_of("CIN");
+    if (i == std::string::npos)
+        return 0;
+    const size_t end = cell.find_first_of("CIN", i);
+    return std::atoi(cell.substr(i, end == std::string::npos ? std::string::npos : end - i).c_str());
+}
+
+} // namespace
+
+bool PinAssignment::parseChipTable(CsvReader& reader)
+{
+    std::vector<std::string> row;
+    reader.getRow(row);
+    if (!firstCellIs(row, "chip") || row.size() < 2)
+        return false;
+    clear();
+    const size_t chips = row.size() - 1;
+    for (size_t j = 0; j < chips; ++j)
+        addChip(row[j + 1].c_str(), 0, 0, nullptr, 0);
+
+    reader.getRow(row);
+    if (!firstCellIs(row, "id")) {
+        clear();
+        return false;
+    }
+    for (size_t j = 0; j < chips && j + 1 < row.size(); ++j)
+        entries[j].chipId = static_cast<int>(std::strtoul(row[j + 1].substr(0, 10).c_str(), nullptr, 16));
+
+    reader.getRow(row);
+    if (!firstCellIs(row, "pins")) {
+        clear();
+        return false;
+    }
+    int rows = 0;
+    for (size_t j = 0; j < chips && j + 1 < row.size(); ++j) {
+        entries[j].pinCount = std::atoi(row[j + 1].c_str());
+        rows = std::max(rows, entries[j].pinCount);
+    }
+    for (PinAssignmentChip& chip : entries)
+        chip.pinOrder.assign(static_cast<size_t>(rows), 0);
+    if (rows <= 0)
+        return true;
+
+    int r = 0;
+    while (reader.hasMoreRows()) {
+        reader.getRow(row);
+        if (row.size() > chips + 1) {
+            clear();
+            return false;
+        }
+        if (row.size() < 2) {
+            if (r < 102) {
+                clear();
+                return false;
+            }
+            continue;
+        }
+        for (size_t j = 0; j < chips; ++j)
+            entries[j].pinOrder[static_cast<size_t>(r)] = j + 1 < row.size() && !row[j + 1].empty() ? pinCell(row[j + 1]) : 0;
+        if (++r == rows)
+            return true;
+    }
+    return true;
 }

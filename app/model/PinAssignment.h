@@ -2,6 +2,8 @@
 
 #include <vector>
 
+class CsvReader;
+
 // One chip of a cascade with its own pin numbering.
 struct PinAssignmentChip {
     char name[32] = {};          // at most 31 characters
@@ -61,6 +63,12 @@ public:
     // The inverse: shown pin number -> image pin number. -1 gives 0; a pin the
     // current chip does not have gives 255.
     int writingMap(bool enabled, int v) const;
+
+    // Reads a chip table from CSV rows: a "chip" row with the names, an "id"
+    // row (hexadecimal), a "pins" row, then one row per pin row with a
+    // "CIN<n>" cell (or a plain number) per chip. False, and the table cleared,
+    // on a row with more cells than chips, or an empty row before 102 pin rows.
+    bool parseChipTable(CsvReader& reader);
 
 private:
     int rowLimit() const;

@@ -2,8 +2,15 @@
 #include "app/model/ChipModel.h"
 #include "app/model/PinAssignment.h"
 #include "app/model/PinOrderText.h"
+#include "common/textfile/CsvReader.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -155,4 +162,40 @@ TEST(PinOrderText, CountRows)
     EXPECT_EQ(countRows({"a", "", "b", "", ""}), 3);
     EXPECT_EQ(countRows({}), 0);
     EXPECT_EQ(countRows({"", "", "x"}), 2);
+}
+
+namespace {
+
+bool parseTable(PinAssignment& p, const std::string& text)
+{
+    const std::string file = testing::TempDir() + "lundrax_chip_table_" + std::to_string(::getpid()) + ".csv";
+    { std::ofstream(file, std::ios::binary) << text; }
+    CsvReader reader;
+    EXPECT_TRUE(reader.open(file.c_str()));
+    const bool ok = p.parseChipTable(reader);
+    std::remove(file.c_str());
+    return ok;
+}
+
+} // namespace
+
+TEST(PinAssignment, ParsesAChipTableFromCsvRows)
+{
+    PinAssignment p;
+    ASSERT_TRUE(parseTable(p, "Chip,A,B\nID,0x1f,22\npins,3,2\n,CIN1,12\n,CIN7,\n,CIN3\n"));
+    ASSERT_EQ(p.count(), 2);
+    EXPECT_STREQ(p.entries[0].name, "A");
+    EXPECT_EQ(p.entries[0].chipId, 0x1F);
+    EXPECT_EQ(p.entries[1].chipId, 0x22);
+    EXPECT_EQ(p.entries[0].pinCount, 3);
+    EXPECT_EQ(p.entries[0].pinOrder, (std::vector<int>{1, 7, 3}));
+    EXPECT_EQ(p.entries[1].pinOrder, (std::vector<int>{12, 0, 0}));
+
+    PinAssignment bad;
+    EXPECT_FALSE(parseTable(bad, "chip,A\nid,1\npins,2\n,CIN1,CIN2\n,CIN3\n"));   // more cells than chips
+    EXPECT_EQ(bad.count(), 0);
+    EXPECT_FALSE(parseTable(bad, "chip,A\nid,1\npins,2\n\n,CIN3\n"));            // empty row too early
+    EXPECT_EQ(bad.count(), 0);
+    EXPECT_FALSE(parseTable(bad, "chips,A\nid,1\npins,2\n"));
+    EXPECT_FALSE(parseTable(bad, "chip,A\npins,1\n"));
 }
