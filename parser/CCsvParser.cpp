@@ -5,6 +5,7 @@
 #include "platform/Files.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -24,7 +25,10 @@ int pinValue(const std::string& cell, int addend)
     if (b == std::string::npos)
         return 0;
     size_t e = cell.find_first_of("CIN", b);
-    return ambrel::decimalCell(cell.substr(b, e == std::string::npos ? std::string::npos : e - b)) + addend;
+    const long long value =
+        static_cast<long long>(ambrel::decimalCell(cell.substr(b, e == std::string::npos ? std::string::npos : e - b)))
+        + addend;
+    return static_cast<int>(std::min<long long>(value, INT_MAX));
 }
 
 std::string joinPath(const std::string& dir, const std::string& name)

@@ -316,7 +316,7 @@ TEST_F(ParserTest, PinSectionsPlainRxAndTx)
                      "Pin Assignment\nchip,X1,X2,X3\nid,0x11,0x12,0x13\npins,3,2,1\n"
                      ",CIN4,CIN5,CIN6\n,CIN7\n\n,,CIN8,\n"
                      "Pin Assignment,Rx\nchip,R1\nid,0x21\npins,1\n,CIN0\n"
-                     "Pin Assignment,Tx\nchip,T1,T2,T3\nid,0x31,0x32,0x33\npins,1,1,1\n,CIN9,CIN10,\n"
+                     "Pin Assignment,Tx\nchip,T1,T2,T3,T4\nid,0x31,0x32,0x33,0x34\npins,1,1,1,1\n,CIN9,CIN10,,CIN2147483647\n"
                      "Pin Assignment,Other,1,2,3\n"
                      "0x0,1,1,B,0,,\n");
     const RegisterTable& t = *p.table;
@@ -332,7 +332,8 @@ TEST_F(ParserTest, PinSectionsPlainRxAndTx)
 
     ASSERT_EQ(t.pinAssignRxCount, 1);
     EXPECT_EQ(t.pinAssignRx[0].pinList[0], 1) << "Rx adds 1";
-    ASSERT_EQ(t.pinAssignTxCount, 3);
+    ASSERT_EQ(t.pinAssignTxCount, 4);
+    EXPECT_EQ(t.pinAssignTx[3].pinList[0], 2147483647) << "the largest pin stays the largest";
     EXPECT_EQ(t.pinAssignTx[0].pinList[0], 10);
     EXPECT_EQ(t.pinAssignTx[1].pinList[0], 11);
     EXPECT_EQ(t.pinAssignTx[2].pinList[0], 0) << "an empty cell stays 0";
