@@ -321,3 +321,23 @@ TEST_F(ImageTest, MainCodeIdIsCheckedAgainstABitTable)
         EXPECT_EQ(prompt.texts(), c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
     }
 }
+
+TEST_F(ImageTest, KezSlaveYShiftByteFollowsItsRecord)
+{
+    // The bits example with one more register, I2CMultiSlaveYShift.
+    Bytes table = fileBytes(example("offline_bits.csv"));
+    std::string text(table.begin(), table.end());
+    const std::string anchor = "0x00000000,0,8,ScanRate";
+    text.insert(text.find(anchor), "0x0000000c,0,8,I2CMultiSlaveYShift,3,Y shift,\n");
+    ASSERT_TRUE(controller->loadOfflineTable(writeFile("kez.csv", text).c_str()));
+    const std::string image = copyExample("offline_bits.bin");
+    ASSERT_TRUE(loadImage(image));
+    const int index = controller->table->indexOfName("I2CMultiSlaveYShift");
+    ASSERT_GE(index, 0);
+    edit("I2CMultiSlaveYShift", 0x5C);
+    controller->setSpecialParamIndex("I2CMultiSlaveYShift", index);
+    ASSERT_EQ(controller->saveBin(image.c_str(), 0), 1);
+    // build time at 0x8020 (bit table), the shift nine bytes on
+    EXPECT_EQ(fileBytes(image)[0x8029], 0x5C);
+    EXPECT_EQ(fileBytes(image)[0xC10F], 0x5C);
+}
