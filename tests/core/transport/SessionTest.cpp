@@ -235,3 +235,67 @@ TEST_F(SessionTest, PackageErrors)
 }
 
 } // namespace
+
+namespace {
+
+// Whole requests through the session, the device and its handlers against
+// the scripted port: the state they end in and the lines they print.
+struct PortCase {
+    const char* name;
+    std::vector<ScriptStep> writes, reads;
+    int timeout;
+    int returns;
+    const char* printed;
+};
+
+std::vector<PortCase> portCases()
+{
+    const auto epipe = ScriptStep::fail(EPIPE);
+    const auto eio = ScriptStep::fail(EIO);
+    const auto ack = ScriptStep::ok({0x0A, 0xEF, 0xBE});
+    return {
+        {"Complete", {}, {ack}, 50, 2, ""},
+        {"WriteRefusedThenAccepted", {epipe}, {ack}, 50, 2,
+         "write error OS refuse to write - 32\nretry write!, there is still 1\n"},
+        {"WriteRefusedForGood", {epipe, epipe, epipe}, {ack}, 50, 14,
+         "write error OS refuse to write - 32\nretry write!, there is still 1\n"
+         "write error OS refuse to write - 32\nretry write!, there is still 0\n"
+         "write error OS refuse to write - 32\nOut of retry write!\n"},
+        {"WriteTimesOut", {ScriptStep::ok({}, 500)}, {ack}, 20, 15, "write error write session fail - 110\n"},
+        {"ReadSilent", {}, {}, 20, 16,
+         "read error read session fail\n===retry read!, there is still 1===\n"
+         "read error read session fail\n===retry read!, there is still 0===\n"
+         "read error read session fail\n===Out of read retry!===\n"},
+        {"ReadRefused", {}, {eio, eio, eio}, 20, 16,
+         "read error OS refuse to read\n===retry read!, there is still 1===\n"
+         "read error OS refuse to read\n===retry read!, there is still 0===\n"
+         "read error OS refuse to read\n===Out of read retry!===\n"},
+        {"ReadLateThenInTime", {}, {ScriptStep::ok({0x0A, 1, 2}, 35)}, 20, 2,
+         "read error read session fail\n===retry read!, there is still 1===\n"},
+    };
+}
+
+class SessionOverPort : public SessionTest, public ::testing::WithParamInterface<PortCase> {};
+
+TEST_P(SessionOverPort, EndsInTheExpectedStateWithItsLines)
+{
+    const PortCase& c = GetParam();
+    ScriptedBench bench({kezUsb});
+    auto script = bench.scripts["/dev/hidraw1"];
+    DeviceSession session;
+    for (const auto& s : c.writes)
+        script->pushWrite(s);
+    for (const auto& s : c.reads)
+        script->pushRead(s);
+    std::unique_ptr<RQPackage> package(makePackage({0x09, 0x81}, {0, 0, 0}, true, true, c.timeout, c.timeout));
+    StdoutCapture out;
+    const int got = session.submit(package.get());
+    const std::string printed = out.take();
+    EXPECT_EQ(c.returns, got);
+    EXPECT_EQ(c.printed, printed);
+}
+
+INSTANTIATE_TEST_SUITE_P(DeviceSession, SessionOverPort, ::testing::ValuesIn(portCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
