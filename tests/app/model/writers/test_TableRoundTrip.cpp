@@ -1,0 +1,303 @@
+// Tables written by the controller and loaded again give the same records,
+// header values, pin tables and control-pin table as the tables they came
+// from.
+
+#include "app/model/RegisterTableText.h"
+#include "common/textfile/Scramble.h"
+#include "platform/Files.h"
+#include "tests/app/model/ControllerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string unscrambled(std::string bytes)
+{
+    for (char& c : bytes)
+        c = unscrambleByte(c);
+    return bytes;
+}
+
+void expectSamePins(const PinAssignment& a, const PinAssignment& b, const char* side)
+{
+    SCOPED_TRACE(side);
+    ASSERT_EQ(a.count(), b.count());
+    for (int k = 0; k < a.count(); ++k) {
+        const PinAssignmentChip& x = a.entries[static_cast<std::size_t>(k)];
+        const PinAssignmentChip& y = b.entries[static_cast<std::size_t>(k)];
+        EXPECT_STREQ(x.name, y.name) << "chip " << k;
+        EXPECT_EQ(x.pinCount, y.pinCount) << "chip " << k;
+        EXPECT_EQ(x.chipId, y.chipId) << "chip " << k;
+        EXPECT_EQ(x.pinOrder, y.pinOrder) << "chip " << k;
+    }
+}
+
+// Everything a table load puts into the controller, compared field by field.
+void expectSameTable(const FwRecordController& a, const FwRecordController& b)
+{
+    EXPECT_EQ(a.offlineTableLoaded, b.offlineTableLoaded);
+    EXPECT_EQ(a.onlineTableLoaded, b.onlineTableLoaded);
+    EXPECT_EQ(a.offlineTableType, b.offlineTableType);
+    EXPECT_EQ(a.onlineTableType, b.onlineTableType);
+    EXPECT_EQ(a.startAddress, b.startAddress);
+    EXPECT_EQ(a.idAddress, b.idAddress);
+    EXPECT_EQ(a.idLength, b.idLength);
+    EXPECT_STREQ(a.mainCodeId, b.mainCodeId);
+    EXPECT_STREQ(a.buildTime, b.buildTime);
+    EXPECT_EQ(a.hasUsbDescId, b.hasUsbDescId);
+    EXPECT_STREQ(a.usbDescId, b.usbDescId);
+    EXPECT_EQ(a.byteMode, b.byteMode);
+    EXPECT_EQ(a.chipModel, b.chipModel);
+    EXPECT_EQ(a.itoOrderCount, b.itoOrderCount);
+    EXPECT_EQ(a.itoOrderStart, b.itoOrderStart);
+    EXPECT_EQ(a.txOrderCount, b.txOrderCount);
+    EXPECT_EQ(a.txOrderStart, b.txOrderStart);
+    EXPECT_EQ(a.maxItoLine, b.maxItoLine);
+    EXPECT_EQ(a.maxWSize, b.maxWSize);
+    EXPECT_EQ(a.maxHSize, b.maxHSize);
+
+    const int count = a.table->getCount();
+    ASSERT_EQ(count, b.table->getCount());
+    for (int i = 0; i < count; ++i) {
+        const FwRecord x = a.table->getRecord(i);
+        const FwRecord y = b.table->getRecord(i);
+        SCOPED_TRACE("record " + std::to_string(i) + " " + x.name);
+        EXPECT_STREQ(x.offlineAddress, y.offlineAddress);
+        EXPECT_STREQ(x.onlineAddress, y.onlineAddress);
+        EXPECT_STREQ(x.type, y.type);
+        EXPECT_EQ(x.lsb, y.lsb);
+        EXPECT_EQ(x.bits, y.bits);
+        EXPECT_EQ(x.byteOffset, y.byteOffset);
+        EXPECT_EQ(x.byteLength, y.byteLength);
+        EXPECT_STREQ(x.name, y.name);
+        EXPECT_STREQ(x.description, y.description);
+        EXPECT_EQ(x.defaultValue, y.defaultValue);
+        EXPECT_EQ(x.tableDefault, y.tableDefault);
+        EXPECT_STREQ(x.defineCorrelation, y.defineCorrelation);
+        EXPECT_EQ(x.isItoOrder, y.isItoOrder);
+        EXPECT_EQ(x.isTxOrder, y.isTxOrder);
+        EXPECT_STREQ(x.group, y.group);
+        EXPECT_EQ(x.isDefine, y.isDefine);
+        EXPECT_EQ(x.enabled, y.enabled);
+    }
+
+    expectSamePins(a.rxPins, b.rxPins, "Rx");
+    expectSamePins(a.txPins, b.txPins, "Tx");
+
+    ASSERT_EQ(a.ctrlPinCount, b.ctrlPinCount);
+    ASSERT_EQ(a.ctrlRowCount, b.ctrlRowCount);
+    for (int r = 0; r < a.ctrlRowCount; ++r)
+        EXPECT_EQ(a.ctrlRowNames[static_cast<std::size_t>(r)], b.ctrlRowNames[static_cast<std::size_t>(r)]);
+    for (int k = 0; k < a.ctrlPinCount; ++k) {
+        const CtrlPinColumn& x = a.ctrlPins[static_cast<std::size_t>(k)];
+        const CtrlPinColumn& y = b.ctrlPins[static_cast<std::size_t>(k)];
+        EXPECT_STREQ(x.name, y.name);
+        EXPECT_EQ(x.id, y.id);
+        for (int r = 0; r < a.ctrlRowCount; ++r)
+            EXPECT_EQ(x.values[static_cast<std::size_t>(r)], y.values[static_cast<std::size_t>(r)])
+                << "column " << k << " row " << r;
+    }
+}
+
+class TableRoundTrip : public ControllerTest {
+protected:
+    // A second controller with pages of its own, for the table read back.
+    struct Reader {
+        FakeUserPrompt prompt;
+        RecordingPageFactory pages;
+        std::unique_ptr<FwRecordController> controller;
+        explicit Reader(const fs::path& dir)
+        {
+            controller = std::make_unique<FwRecordController>(prompt, pages);
+            controller->settingsFile = (dir / "offlinetool.ini").string();
+        }
+    };
+
+    static bool isOnline(const std::string& path)
+    {
+        std::string text = readBytes(path);
+        if (path.size() > 4 && path.compare(path.size() - 4, 4, ".tbl") == 0)
+            text = unscrambled(text);
+        return text.rfind("Online Lundrax", 0) == 0;
+    }
+
+    static bool load(FwRecordController& c, const std::string& path, bool online)
+    {
+        return online ? c.loadOnlineTable(path.c_str()) : c.loadOfflineTable(path.c_str());
+    }
+
+    // Loads `path` into a fresh controller and compares it with `expected`.
+    void expectReadsBackAs(const std::string& path, const std::string& expected, bool online)
+    {
+        SCOPED_TRACE("read back " + path + " against " + expected);
+        Reader original(dir), back(dir);
+        ASSERT_TRUE(load(*original.controller, expected, online));
+        ASSERT_TRUE(load(*back.controller, path, online));
+        EXPECT_TRUE(back.prompt.texts().empty());
+        expectSameTable(*original.controller, *back.controller);
+    }
+};
+
+} // namespace
+
+TEST_F(TableRoundTrip, EveryExampleTableWrittenPlainAndScrambledReadsBackEqual)
+{
+    const fs::path examples = fs::path(example(""));
+    int tables = 0;
+    for (const platform::DirEntry& entry : platform::listDir(examples.string())) {
+        const std::string name = entry.name;
+        const bool csv = name.size() > 4 && name.compare(name.size() - 4, 4, ".csv") == 0;
+        const bool tbl = name.size() > 4 && name.compare(name.size() - 4, 4, ".tbl") == 0;
+        if (entry.isDirectory || (!csv && !tbl))
+            continue;
+        const std::string source = (examples / name).string();
+        const std::string twinSource = (examples / (name.substr(0, name.size() - 4) + ".tbl")).string();
+        const bool online = isOnline(source);
+        SCOPED_TRACE(name);
+        ++tables;
+
+        ASSERT_TRUE(load(*controller, source, online));
+        const std::string stem = path(name.substr(0, name.size() - 4) + (csv ? "_csv_out" : "_tbl_out"));
+        if (online && csv) {
+            ASSERT_TRUE(controller->writeOnlineTable((stem + ".csv").c_str()));
+            expectReadsBackAs(stem + ".csv", source, true);
+            // Its scrambled twin reads like the example's own .tbl.
+            ASSERT_TRUE(convertCsvToTbl((stem + ".csv").c_str()));
+            if (fs::exists(twinSource))
+                expectReadsBackAs(stem + ".tbl", twinSource, true);
+        } else if (online) {
+            // An on-line table that came from a .tbl is never written.
+            EXPECT_FALSE(controller->writeOnlineTable((stem + ".tbl").c_str()));
+            EXPECT_FALSE(fs::exists(stem + ".tbl"));
+        } else if (csv) {
+            ASSERT_TRUE(controller->writeOfflineTable((stem + ".csv").c_str()));
+            EXPECT_EQ(readBytes(stem + ".csv").rfind("Lundrax,,,,,\n\n", 0), 0u);
+            expectReadsBackAs(stem + ".csv", source, false);
+            ASSERT_TRUE(fs::exists(stem + ".tbl")) << "the .tbl twin is written beside the .csv";
+            EXPECT_EQ(unscrambled(readBytes(stem + ".tbl")), readBytes(stem + ".csv"));
+            if (fs::exists(twinSource))
+                expectReadsBackAs(stem + ".tbl", twinSource, false);
+        } else {
+            ASSERT_TRUE(controller->writeOfflineTable((stem + ".tbl").c_str()));
+            EXPECT_EQ(unscrambled(readBytes(stem + ".tbl")).rfind("Lundrax,,,,\n\n", 0), 0u);
+            EXPECT_FALSE(fs::exists(stem + ".csv"));
+            expectReadsBackAs(stem + ".tbl", source, false);
+        }
+        controller->reset();
+    }
+    EXPECT_GE(tables, 6) << "the examples folder holds the plain and scrambled tables";
+}
+
+// Tables that need the writers' care: a main-code id of "None" with an ID
+// block, an empty description before a define correlation, group titles
+// longer than 63 characters that differ only at their end, chips with more
+// pins than the first one, and a pin row where no chip has a pin.
+TEST_F(TableRoundTrip, HardCasesReadBackEqualInEveryForm)
+{
+    const std::string longA(70, 'G');
+    struct Case {
+        const char* name;
+        bool online;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"no_main_code", false,
+         "Lundrax,,,,,\n\nStart Address,00008000,,ID Address,00009f00,64,MainCodeID,,BuildTime,\n"
+         "Addr,\tOffset,\tBytes,\tRegister Name,\tDefault,\tDescription,    DefineCorrelation\n"
+         "////Touch\n0x00000000,0,1,A,1,first one,\n0x00000000,1,1,B,2, ,EN_B\n"
+         "////DefineTable\n0x00000004,0,1,EN_B,1,,\n"
+         "\n\nPin Assignment\nchip,P1,P2\nid,0x01,0x02\npins,2,4\n,CIN1,CIN2\n,CIN3,CIN4\n,,CIN5\n,,CIN6\n"},
+        {"long_groups", false,
+         "Lundrax,,,,,\n\nStart Address,0000c100,,ID Address,0000ff00,32,MainCodeID,00 01 02 00,BuildTime,202612011030\n"
+         "Addr,\tLSB,\tBits,\tRegister Name,\tDefault,\tDescription,    DefineCorrelation\n"
+         "////" + longA + "1\n0x00000000,0,4,A,1,a,\n////" + longA + "2\n0x00000000,4,4,B,2,b,\n"},
+        {"type5_empty_row", false,
+         "Lundrax,,,,,\n\nStart Address,00004100,,ID Address,00004002,14,MainCodeID,01 02 05 01,BuildTime,202611150915\n"
+         "Addr,\tOffset,\tBytes,\tRegister Name,\tDefault,\tDescription,    DefineCorrelation\n"
+         "////Order\n0x00000000,0,1,ItoOrder0,0,,\n0x00000000,1,1,ItoOrder1,1,,\n"
+         "\nPin Assignment,Rx\nchip,R1,R2\nid,0x10,0x20\npins,2,3\n,CIN0,CIN1\n,CIN-1,CIN-1\n,,CIN2\n"
+         "\nPin Assignment,Tx\nchip,T1\nid,0x30\npins,1\n,CIN4\n"
+         "\nCtrl Pin Table\nchip,R1,R2\nid,0x10,0x20\npins,1,1\nINT,CIN0,CIN9"},
+        {"online_pins", true,
+         "Online Lundrax,,,,,\n\nMainCodeID,None,BuildTime,,,,UsbDescId,41424344\n"
+         "Type Register Name,\tAddr,\tLSB,\tBytes,\tDescription,\tDefineCorrelation\n"
+         "////Status\nshort MaxX,0x00000000,0,2, ,EN_X\nint Count,0x00000004,0,4,frames\n"
+         "////DefineTable\n0x00000020,0,1,EN_X,1\n"
+         "\nPin Assignment,Rx\nchip,R1,R2\nid,0x10,0x20\npins,1,2\n,CIN0,CIN3\n,,CIN4\n"
+         "\nCtrl Pin Table\nchip,R1\nid,0x10\npins,1\nINT,CIN7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = writeFile(std::string(c.name) + ".csv", c.text);
+        ASSERT_TRUE(load(*controller, source, c.online));
+        const std::string out = path(std::string(c.name) + "_out.csv");
+        if (c.online) {
+            ASSERT_TRUE(controller->writeOnlineTable(out.c_str()));
+        } else {
+            ASSERT_TRUE(controller->writeOfflineTable(out.c_str()));
+            // The twin of the written table reads like the twin of the source.
+            ASSERT_TRUE(convertCsvToTbl(source.c_str()));
+            expectReadsBackAs(path(std::string(c.name) + "_out.tbl"), path(std::string(c.name) + ".tbl"), false);
+        }
+        expectReadsBackAs(out, source, c.online);
+        controller->reset();
+
+        if (!c.online) {
+            // Loaded from the .tbl, the table is scrambled directly.
+            const std::string tbl = path(std::string(c.name) + ".tbl");
+            ASSERT_TRUE(controller->loadOfflineTable(tbl.c_str()));
+            const std::string direct = path(std::string(c.name) + "_direct.tbl");
+            ASSERT_TRUE(controller->writeOfflineTable(direct.c_str()));
+            expectReadsBackAs(direct, tbl, false);
+            controller->reset();
+        }
+    }
+}
+
+TEST_F(TableRoundTrip, OfflineBitTableMergedWithAnOnlineTableStaysABitTable)
+{
+    ASSERT_TRUE(controller->loadOfflineTable(example("offline_bits.csv").c_str()));
+    const std::string online = writeFile("live.csv", onlineHeader("00 01 02 00") + "////General\nint ScanRate,0x00000000,0,4,rate\n");
+    ASSERT_TRUE(controller->loadOnlineTable(online.c_str()));
+    ASSERT_TRUE(controller->byteMode);   // the on-line load switches the pages to bytes
+
+    const std::string out = path("merged.csv");
+    ASSERT_TRUE(controller->writeOfflineTable(out.c_str()));
+    EXPECT_NE(readBytes(out).find("Addr,\tLSB,\tBits,"), std::string::npos);
+    Reader back(dir);
+    ASSERT_TRUE(back.controller->loadOfflineTable(out.c_str()));
+    EXPECT_EQ(back.controller->offlineTableType, 2);
+}
+
+TEST_F(TableRoundTrip, UnwritablePathReportsAndLeavesNoFile)
+{
+    ASSERT_TRUE(controller->loadOfflineTable(example("offline_bits.csv").c_str()));
+    const std::string out = path("missing/folder/t.csv");
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(controller->writeOfflineTable(out.c_str()));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "can not open file!!!\n");
+    EXPECT_FALSE(fs::exists(path("missing")));
+
+    // An existing table is replaced whole, never cut short.
+    const std::string existing = writeFile("keep.csv", std::string(100000, '#'));
+    ASSERT_TRUE(controller->writeOfflineTable(existing.c_str()));
+    const std::string written = readBytes(existing);
+    EXPECT_EQ(written.rfind("Lundrax,,,,,\n", 0), 0u);
+    EXPECT_EQ(written.find('#'), std::string::npos);
+}
