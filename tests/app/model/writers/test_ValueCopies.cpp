@@ -2,6 +2,7 @@
 // images, and the Rx and Tx chip choices: each changes exactly the image
 // bytes it should in every selected working copy, and nothing else.
 
+#include "app/model/RegisterTableText.h"
 #include "tests/app/model/images/ImageTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -105,9 +106,15 @@ void putWord(Bytes& b, size_t offset, std::initializer_list<unsigned char> bytes
 class ValueCopies : public ImageTest {
 protected:
     // Loads the table and one image per entry of `images`; all selected.
-    void loadAll(const std::string& tableText, const std::vector<Bytes>& images)
+    // With `scrambled`, the table is loaded from its .tbl twin.
+    void loadAll(const std::string& tableText, const std::vector<Bytes>& images, bool scrambled = false)
     {
-        ASSERT_TRUE(controller->loadOfflineTable(writeFile("table.csv", tableText).c_str()));
+        std::string table = writeFile("table.csv", tableText);
+        if (scrambled) {
+            ASSERT_TRUE(convertCsvToTbl(table.c_str()));
+            table = path("table.tbl");
+        }
+        ASSERT_TRUE(controller->loadOfflineTable(table.c_str()));
         for (size_t n = 0; n < images.size(); ++n) {
             const std::string image = path("img" + std::to_string(n) + ".bin");
             writeBytes(image, images[n]);
@@ -170,9 +177,12 @@ TEST_F(ValueCopies, CopyValueAllToDefaultTakesTheCurrentImageAndWritesNoImage)
 
 TEST_F(ValueCopies, CopyDefaultAllToValueWritesEverySelectedImageOnly)
 {
-    for (int selection : {0, 2}) {
-        SCOPED_TRACE("selection " + std::to_string(selection));
-        loadAll(kCopyTable, {copyImage(0), copyImage(1), copyImage(2)});
+    for (int selection : {0, 2, -1}) {
+        // -1: all images, with the table loaded from its .tbl twin.
+        const bool scrambled = selection < 0;
+        selection = std::max(selection, 0);
+        SCOPED_TRACE("selection " + std::to_string(selection) + (scrambled ? " (.tbl)" : ""));
+        loadAll(kCopyTable, {copyImage(0), copyImage(1), copyImage(2)}, scrambled);
         controller->setBinSelection(selection);
         std::vector<Bytes> expected = workingCopies();
         for (int b : controller->selectedBins) {
