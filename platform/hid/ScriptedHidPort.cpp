@@ -182,7 +182,8 @@ ScriptedHidPort::~ScriptedHidPort() = default;
 
 int ScriptedHidPort::open(const std::string& path)
 {
-    PortCall call{PortCall::Open};
+    PortCall call;
+    call.op = PortCall::Open;
     call.path = path;
     m_script->record(std::move(call));
     int error;
@@ -201,7 +202,9 @@ void ScriptedHidPort::close()
     if (!m_open)
         return;
     m_open = false;
-    m_script->record(PortCall{PortCall::Close});
+    PortCall call;
+    call.op = PortCall::Close;
+    m_script->record(std::move(call));
 }
 
 bool ScriptedHidPort::isOpen() const
@@ -212,7 +215,8 @@ bool ScriptedHidPort::isOpen() const
 
 static PortCall makeCall(PortCall::Op op, const std::uint8_t* data, int length, int timeoutMs, bool keepData = true)
 {
-    PortCall call{op};
+    PortCall call;
+    call.op = op;
     if (keepData && data && length > 0)
         call.data.assign(data, data + length);
     call.length = length;

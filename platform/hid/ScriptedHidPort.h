@@ -37,7 +37,7 @@ struct ScriptStep {
 // One call the port received.
 struct PortCall {
     enum Op { Open, Close, Write, Read, SetFeature, GetFeature };
-    Op op;
+    Op op = Open;
     std::vector<std::uint8_t> data; // written bytes, or the buffer handed in
     int length = 0;
     int timeoutMs = 0;
