@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <sys/stat.h>
+
 bool ImageFile::open(const std::string& path, bool writable)
 {
     close();
@@ -10,6 +12,12 @@ bool ImageFile::open(const std::string& path, bool writable)
     if (!f_)
         return false;
     writable_ = writable;
+    // Only a regular file is an image (a folder opens for reading, too).
+    struct stat st {};
+    if (::fstat(::fileno(f_), &st) != 0 || !S_ISREG(st.st_mode)) {
+        close();
+        return false;
+    }
     long size = -1;
     if (std::fseek(f_, 0, SEEK_END) == 0)
         size = std::ftell(f_);

@@ -55,6 +55,7 @@ TEST(ImageFile, ReadsPastTheEndAsZeroAndNeverGrows)
     ASSERT_TRUE(ro.open(p.string(), false));
     EXPECT_FALSE(ro.writeAt(0, w, 1));    // opened for reading only
     EXPECT_FALSE(ImageFile().open((p.string() + ".missing"), false));
+    EXPECT_FALSE(ImageFile().open(testing::TempDir(), false));   // a folder is no image
     fs::remove(p);
 }
 
