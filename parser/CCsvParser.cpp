@@ -223,8 +223,10 @@ int CCsvParser::parseMainCodeID(const std::string& text)
             i = e == std::string::npos ? text.size() : e + 1;
         }
     }
-    std::snprintf(table_.mainCodeId, sizeof table_.mainCodeId, "%02d %02d %02d %02d",
-                  bytes[0], bytes[1], bytes[2], bytes[3]);
+    // Bytes above 99 make the text longer than its field; it is cut to fit.
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d %02d %02d %02d", bytes[0], bytes[1], bytes[2], bytes[3]);
+    copyField(table_.mainCodeId, sizeof table_.mainCodeId, text);
     if (bytes[0] != 0 || (bytes[1] == 0 && bytes[2] == 0 && bytes[3] == 0))
         return 5;
     if (bytes[3] == 1)
