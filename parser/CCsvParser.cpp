@@ -224,9 +224,9 @@ int CCsvParser::parseMainCodeID(const std::string& text)
         }
     }
     // Bytes above 99 make the text longer than its field; it is cut to fit.
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d %02d %02d %02d", bytes[0], bytes[1], bytes[2], bytes[3]);
-    copyField(table_.mainCodeId, sizeof table_.mainCodeId, text);
+    char idText[32];
+    std::snprintf(idText, sizeof idText, "%02d %02d %02d %02d", bytes[0], bytes[1], bytes[2], bytes[3]);
+    copyField(table_.mainCodeId, sizeof table_.mainCodeId, idText);
     if (bytes[0] != 0 || (bytes[1] == 0 && bytes[2] == 0 && bytes[3] == 0))
         return 5;
     if (bytes[3] == 1)
