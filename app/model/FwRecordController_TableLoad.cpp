@@ -7,6 +7,7 @@
 // table leaves the controller exactly as it was.
 
 #include "app/model/FwRecordController.h"
+#include "app/model/RegisterTableText.h"
 
 #include "parser/CCsvParser.h"
 #include "platform/PrivateProfile.h"
@@ -22,19 +23,6 @@
 namespace {
 
 const char* const kTooManyParameters = "The number of parameters is out of array index!!";
-
-// The text with every blank removed (TABs stay).
-std::string withoutBlanks(const char* text, std::size_t maxLength)
-{
-    std::string out;
-    std::size_t n = strnlen(text, maxLength);
-    out.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (text[i] != ' ')
-            out += text[i];
-    }
-    return out;
-}
 
 template <std::size_t N>
 std::string fieldWithoutBlanks(const char (&field)[N])

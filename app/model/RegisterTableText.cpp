@@ -34,6 +34,16 @@ void removeBlanks(char* text)
     *out = '\0';
 }
 
+std::string withoutBlanks(const char* text, std::size_t maxLength)
+{
+    if (!text)
+        return std::string();
+    std::string out(text, strnlen(text, maxLength));
+    removeBlanks(out.data());
+    out.resize(std::strlen(out.c_str()));
+    return out;
+}
+
 std::string tblTwinPath(const std::string& csvPath)
 {
     // Only the file name is searched for its extension: a dot in a folder

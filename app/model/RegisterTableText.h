@@ -4,6 +4,7 @@
 // table's text into its .tbl form, turning a written .csv into its .tbl twin,
 // and the blank removal that table loading applies to names and descriptions.
 
+#include <cstddef>
 #include <string>
 
 // Adds the scramble addend to every byte of `text` (modulo 256), over as many
@@ -17,6 +18,11 @@ void scrambleText(std::string& text);
 // Removes every blank (' ') from `text` in place; tabs and every other
 // character keep their order.
 void removeBlanks(char* text);
+
+// The first `maxLength` characters of `text` (up to its end) with their
+// blanks removed as removeBlanks does: how table loading takes names,
+// descriptions, define correlations, group titles and chip names.
+std::string withoutBlanks(const char* text, std::size_t maxLength);
 
 // The path of the scrambled twin of `csvPath`: everything from the last "."
 // of the file name replaced by ".tbl", or "tmp.tbl" in the current folder

@@ -80,7 +80,12 @@ TEST(RemoveBlanks, RemovesOnlyBlanksKeepingOrderAndTabs)
         std::strcpy(buffer, c.in);
         removeBlanks(buffer);
         EXPECT_STREQ(buffer, c.out) << "input \"" << c.in << "\"";
+        // The copying form that table loading uses gives the same text.
+        EXPECT_EQ(withoutBlanks(c.in, 64), c.out) << "input \"" << c.in << "\"";
     }
+    // It reads no further than the field: an unterminated field stops at its size.
+    const char field[4] = {'a', ' ', 'b', 'c'};
+    EXPECT_EQ(withoutBlanks(field, sizeof field), "abc");
 }
 
 TEST(TblTwinPath, LooksForTheDotOnlyInTheFileName)
