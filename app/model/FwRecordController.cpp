@@ -250,6 +250,12 @@ void FwRecordController::updatePagesBinLoaded(bool flag)
         page->setBinLoaded(flag);
 }
 
+void FwRecordController::updatePagesDeviceOpen(bool open)
+{
+    for (ParameterPage* page : allPages())
+        page->setDeviceOpen(open);
+}
+
 bool FwRecordController::hasPage(const std::string& name) const
 {
     for (const auto& page : pages) {

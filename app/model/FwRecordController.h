@@ -106,6 +106,9 @@ public:
     void updatePagesOnlineTableLoaded();
     void updatePagesOfflineTableLoaded();
     void updatePagesBinLoaded(bool flag);
+    // Tells every page whether the device is open; opening and closing the
+    // device pass the device's state.
+    void updatePagesDeviceOpen(bool open);
     // A page of the page list has exactly this name (the favourites page is
     // not looked at).
     bool hasPage(const std::string& name) const;

@@ -224,8 +224,10 @@ TEST_F(Bookkeeping, PageFanOut)
     c.copyPagesDefaultToValues();
     c.onlineTableLoaded = true;
     c.updatePagesOnlineTableLoaded();
+    c.updatePagesDeviceOpen(true);
     for (RecordingPage* p : pages.live()) {
         SCOPED_TRACE(p->getName());
+        EXPECT_TRUE(p->deviceOpen);
         EXPECT_TRUE(p->binValuesRead);
         EXPECT_TRUE(p->byteMode);
         EXPECT_TRUE(p->binLoaded);
