@@ -2,6 +2,7 @@
 
 #include "tests/app/model/ControllerTestSupport.h"
 
+#include "app/model/RegisterTableText.h"
 #include "parser/CCsvParser.h"
 #include "platform/Paths.h"
 
@@ -426,6 +427,36 @@ TEST_F(TableLoad, OfflineThenOnlineMergesWithoutDefaults)
     // Pin tables of the off-line table stay.
     EXPECT_EQ(c.rxPins.count(), 2);
     EXPECT_EQ(c.byteMode, true);
+}
+
+TEST_F(TableLoad, MergeIntoTblTableFindsEveryRecordAtItsOwnIndex)
+{
+    // offline_pins.tbl has "reserved" at index 4, so its shown positions and
+    // its table indices part from there on. The on-line names must land on
+    // the records of the same name, including the last one.
+    std::string live = writeFile("live.csv", onlineHeader("01 02 05 01")
+                                                 + "////Status\n"
+                                                   "char ItoOrder0,0x00000040,0,1,x\n"
+                                                   "char ItoOrder1,0x00000041,0,1,x\n"
+                                                   "char HoverDebounce,0x00000044,0,1,x\n");
+    ASSERT_TRUE(convertCsvToTbl(live.c_str()));
+    FwRecordController& c = *controller;
+    ASSERT_TRUE(c.loadOfflineTable(example("offline_pins.tbl").c_str()));
+    const int records = c.table->getCount();
+    ASSERT_TRUE(c.loadOnlineTable(path("live.tbl").c_str()));
+    EXPECT_EQ(c.table->getCount(), records);   // no name was taken for a new one
+    const struct {
+        const char* name;
+        const char* address;
+    } expected[] = {{"ItoOrder0", "0x00000040"}, {"ItoOrder1", "0x00000041"}, {"HoverDebounce", "0x00000044"}};
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.name);
+        FwRecord r = record(e.name);
+        EXPECT_STREQ(r.onlineAddress, e.address);
+        EXPECT_NE(r.offlineAddress[0], '\0');   // still the off-line record
+    }
+    EXPECT_STREQ(record("ItoOrder2").onlineAddress, "");
+    EXPECT_STREQ(c.getRecord(4).name, "reserved");
 }
 
 TEST_F(TableLoad, ReloadingTheSameKindReplacesRecordsAndPages)
