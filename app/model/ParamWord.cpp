@@ -26,7 +26,7 @@ FieldPos fieldPos(FieldKind kind, int lsb, int bits)
         p.width = bits;
         break;
     case FieldKind::Byte:
-        if (bits == 0 || lsb + bits > 4)
+        if (bits == 0 || static_cast<long long>(lsb) + bits > 4)
             return p;
         p.shift = (4 - bits - lsb) * 8;
         p.width = 8 * bits;
@@ -64,7 +64,7 @@ bool insertField(uint32_t word, uint32_t value, FieldKind kind, int lsb, int bit
     // keep: every bit of the word outside the field (computed in 64 bits so that
     // a field reaching bit 31 leaves an empty upper part).
     const uint64_t all = 0xFFFFFFFFull;
-    const uint64_t upper = (all << p.shift << p.width) & all;
+    const uint64_t upper = p.shift + static_cast<long long>(p.width) >= 32 ? 0 : (all << p.shift << p.width) & all;
     const uint64_t lower = (uint64_t(1) << p.shift) - 1;
     const uint32_t keep = static_cast<uint32_t>(upper | lower);
     const uint32_t field = static_cast<uint32_t>((uint64_t(value & mask(p.width)) << p.shift) & all);

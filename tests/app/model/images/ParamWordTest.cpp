@@ -28,6 +28,7 @@ const FieldCase kCases[] = {
     {FieldKind::Bit, 0, 32, 0x12345678, 0xDEADBEEF, 0xDEADBEEF, true},
     {FieldKind::Bit, 28, 4, 0x1, 0xA, 0xA2345678, true},              // lsb + bits = 32
     {FieldKind::Bit, 0, 1, 0x0, 0x3, 0x12345679, true},
+    {FieldKind::Bit, 0, 70, 0x12345678, 0xDEADBEEF, 0xDEADBEEF, true},  // wider than the word
     // defines: bit lsb + 24 (never written)
     {FieldKind::Define, 4, 4, 0x1, 0, 0, true},
     {FieldKind::Define, 0, 8, 0x12, 0, 0, true},
@@ -40,6 +41,7 @@ const FieldCase kCases[] = {
     {FieldKind::Byte, 0, 0, 0, 1, 0, false},
     {FieldKind::Bit, -1, 4, 0, 1, 0, false},
     {FieldKind::Byte, 1, -1, 0, 1, 0, false},
+    {FieldKind::Byte, 1, 0x7FFFFFFF, 0, 1, 0, false},
 };
 
 } // namespace
