@@ -48,6 +48,13 @@ int valueAt(const std::vector<int>& list, int image, int fallback)
     return image >= 0 && static_cast<size_t>(image) < list.size() ? list[static_cast<size_t>(image)] : fallback;
 }
 
+// File offset of a record's word. Summed without wrapping, so that an address
+// near the top of the 32-bit range lies beyond the image instead of inside it.
+long wordOffset(unsigned startAddress, const char* address)
+{
+    return static_cast<long>(startAddress) + static_cast<long>(paramword::parseAddress(address));
+}
+
 // Main-code id bytes of a table text "dd dd dd dd".
 void mainCodeBytes(const char* text, unsigned char out[4])
 {
@@ -196,7 +203,7 @@ bool FwRecordController::readValuesFromBin(const char* path)
     auto fieldValue = [&](const FwRecord& r) -> int {
         if (paramword::hasAddress(r.offlineAddress)) {
             unsigned char bytes[4];
-            file.readAt(static_cast<long>(startAddress + paramword::parseAddress(r.offlineAddress)), bytes, 4);
+            file.readAt(wordOffset(startAddress, r.offlineAddress), bytes, 4);
             word = paramword::readBigEndian32(bytes);
         }
         const paramword::FieldKind kind = r.isDefine ? paramword::FieldKind::Define : byteKind;
@@ -350,7 +357,7 @@ void writeRecordWord(FwRecordController& c, ImageFile& file, int b, int index)
     }
     if (r.isDefine || b < 0 || static_cast<size_t>(b) >= r.values.size())
         return;
-    const long offset = static_cast<long>(c.startAddress + paramword::parseAddress(r.offlineAddress));
+    const long offset = wordOffset(c.startAddress, r.offlineAddress);
     if (!file.contains(offset, 4))
         return;
     unsigned char current[4];

@@ -63,8 +63,10 @@ bool setPinOrder(FwRecordController& c, const std::string& text, Side side)
     const int lines = rx ? valueAt(c.panelHeightPerBin, image) : valueAt(c.panelWidthPerBin, image);
     const int start = rx ? c.itoOrderStart : c.txOrderStart;
     const int blockCount = rx ? c.itoOrderCount : c.txOrderCount;
+    // The Tx side has no message of its own for a list too long; it shares the
+    // older grammar's.
     const char* totalLineError = rx ? "Not a valid pin Rx order string(Total Line Error)."
-                                    : "Not a valid pin Tx order string(Total Line Error).";
+                                    : "Not a valid pin order string(Total Line Error).";
 
     char message[80];
     std::snprintf(message, sizeof message, rx ? "The number of total input pin >= height %d"

@@ -84,7 +84,8 @@ protected:
 };
 
 // A byte table with Rx and Tx pin sections: panel 4 x 6, eight ItoOrder and six
-// TxOrder records, a field outside its word and one beyond the image's end.
+// TxOrder records, a field outside its word and two beyond the image's end (one
+// whose address would wrap round to just before the start address).
 // Chip ALT numbers the reference chip's pins backwards.
 inline std::string pinTable(const std::string& idAddress = "00009f00", int idLength = 16,
                             const std::string& altName = "ALT")
@@ -101,6 +102,7 @@ inline std::string pinTable(const std::string& idAddress = "00009f00", int idLen
           "0x00000004,1,1,MAX_H_SIZE,8,,\n"
           "0x00000004,3,2,Outside,0,,\n"
           "0x00002000,0,4,Beyond,0,,\n"
+          "0xfffffffc,0,4,Wrapped,0,,\n"
           "////Order\n";
     char row[96];
     for (int k = 0; k < 8; ++k) {
@@ -131,6 +133,8 @@ inline Bytes pinImage(unsigned char rxChip, unsigned char txChip)
         b[0x8008 + k] = static_cast<unsigned char>(k);
     for (int k = 0; k < 6; ++k)
         b[0x8010 + k] = static_cast<unsigned char>(k);
+    const unsigned char beforeStart[] = {0xDE, 0xAD, 0xBE, 0xEF};
+    std::copy(std::begin(beforeStart), std::end(beforeStart), b.begin() + 0x7FFC);
     b[0x9F00] = rxChip;
     b[0x4034] = txChip;
     return b;

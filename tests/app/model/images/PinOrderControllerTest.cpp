@@ -43,6 +43,7 @@ TEST_F(PinOrderTest, ReadingMapsPinsThroughTheImagesChip)
     // A field outside its word reads 0, a word beyond the end of the image too.
     EXPECT_EQ(value("Outside"), 0);
     EXPECT_EQ(value("Beyond"), 0);
+    EXPECT_EQ(value("Wrapped"), 0);
 }
 
 TEST_F(PinOrderTest, FieldsOutsideTheWordOrTheImageAreNeverWritten)
@@ -51,6 +52,7 @@ TEST_F(PinOrderTest, FieldsOutsideTheWordOrTheImageAreNeverWritten)
     const Bytes before = fileBytes(controller->workBinPaths[0]);
     edit("Outside", 0x1234);
     edit("Beyond", 77);
+    edit("Wrapped", 0x11223344);
     controller->writeAllValuesToBins();
     const Bytes after = fileBytes(controller->workBinPaths[0]);
     ASSERT_EQ(after.size(), before.size());
@@ -135,7 +137,7 @@ TEST_F(PinOrderTest, BadTextsAreRefusedAndChangeNothing)
     edit("PanelLength[AXIS_NUM][0]", 30);
     prompt.clear();
     EXPECT_FALSE(controller->setTxPinOrder("0~6"));
-    EXPECT_EQ(prompt.texts(), std::vector<std::string>{"Not a valid pin Tx order string(Total Line Error)."});
+    EXPECT_EQ(prompt.texts(), std::vector<std::string>{"Not a valid pin order string(Total Line Error)."});
     EXPECT_TRUE(controller->setTxPinOrder("3"));
     EXPECT_EQ(order("TxOrder", 6), (std::vector<int>{3, 3, 3, 3, 3, 3}));
     EXPECT_EQ(fileBytes(controller->workBinPaths[0]).size(), image.size());
