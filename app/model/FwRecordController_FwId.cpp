@@ -86,8 +86,9 @@ namespace fwimages {
 // Writes the identity of record into image b's working copy: the ID block
 // (chip id, ITO size and vendor, task id, chip type and versions), the build
 // time and the VID block; with `yShift`, also the Kez "I2CMultiSlaveYShift"
-// byte. Nothing is written when the Rx table has no chips. False when the
-// working copy cannot be opened or a write fails.
+// byte. Nothing is written when the Rx table has no chips; an item that lies
+// beyond the end of the image is skipped. False when the working copy cannot
+// be opened or written.
 bool writeIdentity(FwRecordController& c, const FwIdRecord& record, int b, bool yShift)
 {
     std::lock_guard<std::recursive_mutex> lock(c.binFileMutex);
@@ -100,7 +101,6 @@ bool writeIdentity(FwRecordController& c, const FwIdRecord& record, int b, bool 
     const PinAssignmentChip* chip = c.rxPins.currentChip();
     if (!chip)
         return true;
-    bool ok = true;
     if (block.valid) {
         block.set(0, chip->chipId);
         putText(block, 4, record.itoVendor, 4, sizeof record.itoVendor);
@@ -115,7 +115,7 @@ bool writeIdentity(FwRecordController& c, const FwIdRecord& record, int b, bool 
             block.set(12, record.versionId);
             block.set(13, record.minorVersionId);
         }
-        ok = file.writeAt(c.idAddress, block.bytes.data(), block.bytes.size()) && ok;
+        file.writeAt(c.idAddress, block.bytes.data(), block.bytes.size());
     }
     const int timeAddress = c.buildTimeAddress();
     const unsigned char time[6] = {
@@ -123,13 +123,13 @@ bool writeIdentity(FwRecordController& c, const FwIdRecord& record, int b, bool 
         static_cast<unsigned char>(record.buildMonth),     static_cast<unsigned char>(record.buildDay),
         static_cast<unsigned char>(record.buildHour),      static_cast<unsigned char>(record.buildMinute),
     };
-    ok = file.writeAt(timeAddress, time, 6) && ok;
+    file.writeAt(timeAddress, time, 6);
     const unsigned char vid[6] = {
         static_cast<unsigned char>(record.vid & 0xFF),   static_cast<unsigned char>((record.vid >> 8) & 0xFF),
         static_cast<unsigned char>(record.pid & 0xFF),   static_cast<unsigned char>((record.pid >> 8) & 0xFF),
         static_cast<unsigned char>(record.revId & 0xFF), static_cast<unsigned char>((record.revId >> 8) & 0xFF),
     };
-    ok = file.writeAt(addressOf(c, "Vid"), vid, 6) && ok;
+    file.writeAt(addressOf(c, "Vid"), vid, 6);
 
     if (yShift && c.chipModel == kChipKez) {
         const auto it = c.specialParamIndex.find("I2CMultiSlaveYShift");
@@ -138,11 +138,11 @@ bool writeIdentity(FwRecordController& c, const FwIdRecord& record, int b, bool 
             if (it->second < c.table->getCount() && std::strcmp(r.name, "I2CMultiSlaveYShift") == 0
                 && static_cast<size_t>(b) < r.values.size()) {
                 const unsigned char v = static_cast<unsigned char>(r.values[static_cast<size_t>(b)]);
-                ok = file.writeAt(timeAddress + 9, &v, 1) && ok;
+                file.writeAt(timeAddress + 9, &v, 1);
             }
         }
     }
-    return file.flush() && ok;
+    return file.flush();
 }
 
 } // namespace fwimages
@@ -326,7 +326,9 @@ bool FwRecordController::writeBuildCount(int count, int b)
         return false;
     const unsigned char bytes[2] = {static_cast<unsigned char>((count >> 8) & 0xFF),
                                     static_cast<unsigned char>(count & 0xFF)};
-    return file.writeAt(addressOf(*this, "BuildCount"), bytes, 2) && file.flush();
+    // A count beyond the end of the image is skipped, like every such write.
+    file.writeAt(addressOf(*this, "BuildCount"), bytes, 2);
+    return file.flush();
 }
 
 bool FwRecordController::checkUsbDescId(const char* path)

@@ -178,3 +178,26 @@ TEST_F(FwIdTest, UsbDescriptorIdIsComparedWithTheTable)
     EXPECT_EQ(prompt.texts(), std::vector<std::string>{"USBDescId on bin : 1233 is different from current one : "
                                                        + std::string(controller->usbDescId)});
 }
+
+TEST_F(FwIdTest, IdentityItemsBeyondTheImageAreSkippedAndTheSaveGoesOn)
+{
+    // A small Vyl image: the build count and the build time lie inside it, the
+    // VID block (0x5408) does not.
+    std::string table = pinTable("00000f00");
+    const std::string start = "Start Address,00008000";
+    table.replace(table.find(start), start.size(), "Start Address,00001000");
+    Bytes image(0x5000, 0);
+    image[0xF00] = 0x28;
+    image[0x4011] = 0x09;
+    loadPins(table, {{"small.bin", image}});
+    EXPECT_EQ(controller->getFwIdRecord(0).vid, 0);
+    EXPECT_EQ(controller->getBuildCount(0), 9);
+
+    ASSERT_EQ(controller->saveBin(path("small.bin").c_str(), 0), 1);
+    const Bytes saved = fileBytes(path("small.bin"));
+    ASSERT_EQ(saved.size(), image.size());
+    EXPECT_EQ(controller->getBuildCount(0), 10);
+    EXPECT_EQ(slice(saved, 0x4010, 2), (Bytes{0x00, 0x0A}));
+    EXPECT_EQ(slice(saved, 0x4020, 6), (Bytes{0x20, 0x12, 0x03, 0x15, 0x14, 0x05}));
+    EXPECT_EQ(saved[0xF00], 0x28);
+}
