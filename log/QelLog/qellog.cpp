@@ -1,8 +1,10 @@
 #include "log/QelLog/qellog.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <ctime>
+#include <mutex>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -44,6 +46,14 @@ std::string formatF(const char* format, ...) {
     return out;
 }
 
+// Guards the map and the owner while loggers are made or freed. Printing takes
+// no lock; only the first use of a name (typically the owner, which the
+// device layer's I/O threads may both ask for at once) and freeing do.
+std::mutex& registryMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 void appendBracketed(std::string& line, const char* text) {
     line += '[';
     if (text != nullptr) line += text;
@@ -59,26 +69,30 @@ std::map<std::string, QelLog*>* QelLog::createInstanceMap() {
 }
 
 QelLog* QelLog::getInstance(const std::string& name) {
+    std::lock_guard<std::mutex> lock(registryMutex());
     if (m_pInstances == nullptr) m_pInstances = createInstanceMap();
     auto it = m_pInstances->find(name);
     if (it != m_pInstances->end()) return it->second;
     QelLog* log = new QelLog(name);
     (*m_pInstances)[name] = log;
-    if (name == kOwnerName) m_ownerQel = log;
+    if (name == kOwnerName) std::atomic_ref<QelLog*>(m_ownerQel).store(log, std::memory_order_release);
     return log;
 }
 
 QelLog* QelLog::getOwnerQel() {
-    if (m_ownerQel != nullptr) return m_ownerQel;
+    if (QelLog* owner = std::atomic_ref<QelLog*>(m_ownerQel).load(std::memory_order_acquire)) return owner;
     return getInstance(kOwnerName);
 }
 
 void QelLog::freeInstance(QelLog* log) {
-    if (log == nullptr || m_pInstances == nullptr) return;
+    if (log == nullptr) return;
+    std::lock_guard<std::mutex> lock(registryMutex());
+    if (m_pInstances == nullptr) return;
     for (auto it = m_pInstances->begin(); it != m_pInstances->end(); ++it) {
         if (it->second == log) {
             m_pInstances->erase(it);
-            if (m_ownerQel == log) m_ownerQel = nullptr;
+            if (std::atomic_ref<QelLog*>(m_ownerQel).load(std::memory_order_relaxed) == log)
+                std::atomic_ref<QelLog*>(m_ownerQel).store(nullptr, std::memory_order_release);
             delete log;
             return;
         }

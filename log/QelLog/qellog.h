@@ -31,8 +31,9 @@ enum LogFormat {
 // A named logger. Loggers are made by name and kept in a process-wide map;
 // the one named "Qel" is the owner logger. A line is the labels in brackets,
 // ":~$ ", the formatted message and a line feed, written to standard output
-// and/or the logger's file. There is no locking: use a logger from one thread
-// at a time.
+// and/or the logger's file. A logger's settings and output are not locked:
+// use a logger from one thread at a time. Making and freeing loggers (also
+// the owner's first making by getOwnerQel) is safe from any thread.
 class TESSEL_API QelLog {
 public:
     // Output type bits.

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -201,6 +204,32 @@ TEST(QelLogRegistry, OwnerIsTheLoggerNamedQel) {
     QelLog::freeInstance(other);
     QelLog::freeInstance(b);
     QelLog::freeInstance(nullptr); // ignored
+}
+
+} // namespace
+
+namespace {
+
+TEST(QelLogRegistry, OwnerMadeOnceWhenThreadsAskForItTogether) {
+    // The device layer's write and read threads may both dump a buffer first.
+    for (int round = 0; round < 20; ++round) {
+        QelLog::freeInstance(QelLog::getOwnerQel());
+        constexpr int kThreads = 4;
+        std::atomic<int> ready{0};
+        QelLog* seen[kThreads] = {};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kThreads; ++i)
+            threads.emplace_back([&, i] {
+                ++ready;
+                while (ready.load() < kThreads) {
+                }
+                seen[i] = QelLog::getOwnerQel();
+            });
+        for (auto& t : threads) t.join();
+        for (int i = 1; i < kThreads; ++i) ASSERT_EQ(seen[i], seen[0]) << "round " << round;
+        ASSERT_EQ(QelLog::getInstance("Qel"), seen[0]);
+    }
+    QelLog::freeInstance(QelLog::getOwnerQel());
 }
 
 } // namespace
