@@ -274,10 +274,12 @@ std::string buildOnlineTableText(const TableHeaderValues& header, const std::vec
             out += "////\n";   // a section table begins with a section row
         first = false;
         appendGroupLine(out, lastGroup, record);
-        if (std::strcmp(record.group, "DefineData") == 0) {
+        // The reader opens a define section for every title that begins
+        // "DefineTable" or "DefineData" and reads its rows in layout A.
+        if (startsWith(record.group, "DefineData")) {
             appendf(out, "%s,%d,%d,%s,%d,%s\n", record.onlineAddress, record.byteOffset, record.byteLength,
                     record.name, record.defaultValue, record.defineCorrelation);
-        } else if (std::strcmp(record.group, "DefineTable") == 0) {
+        } else if (startsWith(record.group, "DefineTable")) {
             appendf(out, "%s,%d,%d,%s,%d\n", record.onlineAddress, record.byteOffset, record.byteLength,
                     record.name, record.defaultValue);
         } else {

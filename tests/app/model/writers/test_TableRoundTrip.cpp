@@ -207,7 +207,8 @@ TEST_F(TableRoundTrip, EveryExampleTableWrittenPlainAndScrambledReadsBackEqual)
 // Tables that need the writers' care: a main-code id of "None" with an ID
 // block, an empty description before a define correlation, group titles
 // longer than 63 characters that differ only at their end, chips with more
-// pins than the first one, and a pin row where no chip has a pin.
+// pins than the first one, a pin row where no chip has a pin, and on-line
+// define sections whose titles only begin "DefineTable" or "DefineData".
 TEST_F(TableRoundTrip, HardCasesReadBackEqualInEveryForm)
 {
     const std::string longA(70, 'G');
@@ -239,6 +240,7 @@ TEST_F(TableRoundTrip, HardCasesReadBackEqualInEveryForm)
          "Type Register Name,\tAddr,\tLSB,\tBytes,\tDescription,\tDefineCorrelation\n"
          "////Status\nshort MaxX,0x00000000,0,2, ,EN_X\nint Count,0x00000004,0,4,frames\n"
          "////DefineTable\n0x00000020,0,1,EN_X,1\n"
+         "////DefineTable_Gesture\n0x00000024,0,1,EN_G,0\n////DefineData2\n0x00000028,0,2,LIMIT,7,EN_G\n"
          "\nPin Assignment,Rx\nchip,R1,R2\nid,0x10,0x20\npins,1,2\n,CIN0,CIN3\n,,CIN4\n"
          "\nCtrl Pin Table\nchip,R1\nid,0x10\npins,1\nINT,CIN7"},
     };
