@@ -1,6 +1,7 @@
 #include "app/model/PinAssignment.h"
 
 #include "common/textfile/CsvReader.h"
+#include "parser/RegisterTable.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -175,6 +176,12 @@ bool PinAssignment::parseChipTable(CsvReader& reader)
     for (size_t j = 0; j < chips && j + 1 < row.size(); ++j) {
         entries[j].pinCount = std::atoi(row[j + 1].c_str());
         rows = std::max(rows, entries[j].pinCount);
+    }
+    // A pin count beyond what a pin section can hold is refused before any
+    // pin-order array is made for it.
+    if (rows > kMaxPinRows) {
+        clear();
+        return false;
     }
     for (PinAssignmentChip& chip : entries)
         chip.pinOrder.assign(static_cast<size_t>(rows), 0);

@@ -198,4 +198,6 @@ TEST(PinAssignment, ParsesAChipTableFromCsvRows)
     EXPECT_EQ(bad.count(), 0);
     EXPECT_FALSE(parseTable(bad, "chips,A\nid,1\npins,2\n"));
     EXPECT_FALSE(parseTable(bad, "chip,A\npins,1\n"));
+    EXPECT_FALSE(parseTable(bad, "chip,A\nid,1\npins,2000000000\n,CIN1\n"));   // no room made for it
+    EXPECT_EQ(bad.count(), 0);
 }
