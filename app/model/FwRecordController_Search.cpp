@@ -19,23 +19,14 @@ namespace {
 constexpr long kMainCodeIdOffset = 0x8040;
 constexpr long kDefaultBuildTimeAddress = 0x8020;
 
-// Position of the last '_' in the file-name part of path, or npos.
-std::size_t lastUnderscoreInName(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of("/\\");
-    const std::size_t underscore = path.rfind('_');
-    if (underscore == std::string::npos || (slash != std::string::npos && underscore < slash))
-        return std::string::npos;
-    return underscore;
-}
-
 // Among equally good tables of one family, the candidate replaces the best so
 // far when both share everything before the candidate's last '_' and the two
 // characters after it equal those after the image's last '_' (such as "S1").
+// The last '_' of the whole path counts, also when it lies in a folder name.
 bool suffixPrefers(const std::string& candidate, const std::string& best, const std::string& binPath)
 {
-    const std::size_t cu = lastUnderscoreInName(candidate);
-    const std::size_t bu = lastUnderscoreInName(binPath);
+    const std::size_t cu = candidate.rfind('_');
+    const std::size_t bu = binPath.rfind('_');
     if (cu == std::string::npos || bu == std::string::npos)
         return false;
     if (best.size() < cu || candidate.compare(0, cu, best, 0, cu) != 0)

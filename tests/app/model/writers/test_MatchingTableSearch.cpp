@@ -134,14 +134,14 @@ TEST_F(MatchingTableSearch, FolderScanPicksTheBestTableAmongDecoys)
     EXPECT_EQ(controller->findTableInFolder(images.string().c_str(), out, plainBin.c_str()), 3);
     EXPECT_EQ(out, (images / "A_S0.csv").string());
 
-    // The suffix rule looks at file names only: an underscore in a folder
-    // name does not make a later table win.
+    // The suffix rule reads the last '_' of the whole paths: in a folder
+    // "fw_S1" every equal table shares the image's "S1", so the last one wins.
     const fs::path family = dir / "fw_S1";
     const std::string familyBin = put(family, "image.bin", imageBytes());
     put(family, "P.csv", table(kMatch, kTime));
     put(family, "Q.csv", table(kMatch, kTime));
     EXPECT_EQ(controller->findTableInFolder(family.string().c_str(), out, familyBin.c_str()), 3);
-    EXPECT_EQ(out, (family / "P.csv").string());
+    EXPECT_EQ(out, (family / "Q.csv").string());
 
     // Names with ".csv" anywhere are scored (the parser reads none but .csv
     // and .tbl, so such a file scores 0); a folder without tables gives -1.
