@@ -8,7 +8,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <strings.h>
+#include <sys/stat.h>
 
 using ambrel::cellAt;
 using ambrel::copyField;
@@ -31,6 +33,16 @@ int pinValue(const std::string& cell, int addend)
     return static_cast<int>(std::min<long long>(value, INT_MAX));
 }
 
+// A folder by its device and inode, whatever path leads to it.
+struct FolderId {
+    unsigned long long device;
+    unsigned long long inode;
+    bool operator<(const FolderId& other) const
+    {
+        return device != other.device ? device < other.device : inode < other.inode;
+    }
+};
+
 std::string joinPath(const std::string& dir, const std::string& name)
 {
     if (dir.empty() || dir.back() == '/' || dir.back() == '\\')
@@ -39,6 +51,10 @@ std::string joinPath(const std::string& dir, const std::string& name)
 }
 
 } // namespace
+
+struct CCsvParser::VisitedFolders {
+    std::set<FolderId> ids;
+};
 
 CCsvParser::CCsvParser()
 {
@@ -632,10 +648,22 @@ bool CCsvParser::getMainCodeIdAndBuildTime()
 
 bool CCsvParser::findMatchFile(const std::string& dir, const char* mainCodeId, const char* buildTime)
 {
+    VisitedFolders visited;
+    return findMatchFile(dir, mainCodeId, buildTime, visited);
+}
+
+bool CCsvParser::findMatchFile(const std::string& dir, const char* mainCodeId, const char* buildTime,
+                               VisitedFolders& visited)
+{
+    // A folder reached again through a symbolic link was searched already
+    // (or is being searched further up): it holds no match.
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) == 0 && !visited.ids.insert(FolderId{st.st_dev, st.st_ino}).second)
+        return false;
     for (const platform::DirEntry& entry : platform::listDir(dir)) {
         const std::string path = joinPath(dir, entry.name);
         if (entry.isDirectory) {
-            if (findMatchFile(path, mainCodeId, buildTime))
+            if (findMatchFile(path, mainCodeId, buildTime, visited))
                 return true;
             continue;
         }

@@ -62,6 +62,11 @@ private:
     int startParse(const char* mainCodeId, const char* buildTime);
     bool getMainCodeIdAndBuildTime();
     bool findMatchFile(const std::string& dir, const char* mainCodeId, const char* buildTime);
+    // Folders already searched, so that a link back to a folder above does
+    // not send the search round for ever.
+    struct VisitedFolders;
+    bool findMatchFile(const std::string& dir, const char* mainCodeId, const char* buildTime,
+                       VisitedFolders& visited);
     bool parsePinAssign();
     bool parsePinAssignRX();
     bool parsePinAssignTX();

@@ -5,9 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <type_traits>
 
 namespace {
+
+// A parser owns the arrays its table points at: a copy would free them twice.
+static_assert(!std::is_copy_constructible_v<CCsvParser> && !std::is_copy_assignable_v<CCsvParser>);
 
 // ---------------------------------------------------------------- file type
 
@@ -520,6 +525,34 @@ TEST_F(ParserTest, SearchFindsTheFirstMatchDepthFirst)
     ::testing::internal::CaptureStdout();
     CCsvParser missing(tmp_.path("nowhere").c_str(), "01 02 05 01", "x");
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), tmp_.path("nowhere") + " cannot find any matching file!\n");
+}
+
+TEST_F(ParserTest, SearchSearchesEachFolderOnceThroughLinks)
+{
+    // "a_loop" leads back to the folder itself: the search must not go round
+    // it (two such links would take for ever). A linked folder that is no
+    // loop is searched like any other; it holds the match.
+    tmp_.write("tables/z_other.csv", offlineHeader("01 02 05 02") + kReg);
+    tmp_.write("elsewhere/match.csv", offlineHeader("01 02 05 01") + "0x0,0,1,Linked,0,,\n");
+    const std::string dir = tmp_.path("tables");
+    std::filesystem::create_directory_symlink(".", tmp_.path("tables/a_loop"));
+    std::filesystem::create_directory_symlink("../elsewhere", tmp_.path("tables/linked"));
+
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    CCsvParser found(dir.c_str(), "01 02 05 01", "202601021530");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "no path grows until the system refuses it";
+    std::unique_ptr<RegisterTable> t(new RegisterTable(found.getTable()));
+    EXPECT_EQ(t->fileType, 5);
+    ASSERT_EQ(t->registerCount, 1);
+    EXPECT_STREQ(t->registers[0].name, "Linked");
+
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    CCsvParser none(dir.c_str(), "09 09 09 09", "x");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), dir + " cannot find any matching file!\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(ParserTest, VerboseParserAnnouncesTheFile)
