@@ -320,3 +320,19 @@ TEST_F(ValueCopies, WithoutAnIdBlockTheChipChoiceWritesNothingButStillRenumbers)
     EXPECT_EQ(singleValues("TxOrder").front(), 1);
     EXPECT_EQ(singleValues("TxOrder").back(), 4 <= tx->pinCount ? 4 : 0);
 }
+
+TEST_F(ValueCopies, RecordsWithoutTheImagesValueAreSkipped)
+{
+    // The table alone: no image is loaded, so no record has a value for one.
+    ASSERT_TRUE(controller->loadOfflineTable(writeFile("table.csv", kCopyTable).c_str()));
+    const int a = controller->table->indexOfName("A");
+    controller->copyValueAllToDefault();
+    EXPECT_EQ(controller->getRecord(a).defaultValue, 10);
+
+    // A selection naming an image the records have no value for.
+    controller->setSelectedBins({1});
+    controller->copyValueAllToDefault();
+    controller->copyDefaultAllToValue();
+    EXPECT_EQ(controller->getRecord(a).defaultValue, 10);
+    EXPECT_TRUE(controller->getRecord(a).values.empty());
+}
