@@ -67,6 +67,27 @@ TEST_F(PinOrderTest, FieldsOutsideTheWordOrTheImageAreNeverWritten)
     EXPECT_EQ(fileBytes(path("pins.bin")).size(), 0xA000u);
 }
 
+TEST_F(PinOrderTest, EachImageIsWrittenThroughItsOwnChip)
+{
+    // a.bin uses the reference chip, b.bin chip ALT; both are written at once.
+    ASSERT_TRUE(controller->loadOfflineTable(writeFile("pins.csv", pinTable()).c_str()));
+    writeBytes(path("a.bin"), pinImage(0x28, 0x28));
+    writeBytes(path("b.bin"), pinImage(0x29, 0x29));
+    ASSERT_TRUE(loadImage(path("a.bin")));
+    ASSERT_TRUE(loadImage(path("b.bin")));
+    EXPECT_EQ(order("ItoOrder", 6), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    controller->setBinSelection(0);
+    controller->writeAllValuesToBins();
+    for (int b = 0; b < 2; ++b) {
+        SCOPED_TRACE(b);
+        const Bytes image = fileBytes(controller->workBinPaths[static_cast<size_t>(b)]);
+        EXPECT_EQ(slice(image, 0x8008, 6), (Bytes{0, 1, 2, 3, 4, 5}));
+        EXPECT_EQ(slice(image, 0x8010, 4), (Bytes{0, 1, 2, 3}));
+    }
+    // The current image keeps its chip.
+    EXPECT_EQ(controller->rxPins.current, 1);
+}
+
 TEST_F(PinOrderTest, RxOrderFromTextWritesThroughTheChipAndFillsNoPin)
 {
     load(0x29, 0x28);
