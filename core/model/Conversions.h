@@ -12,7 +12,7 @@ namespace Qel::Model {
 // an optional sign ("12abc" gives 12); 0 when the text starts with no number.
 // fromString<unsigned char> is different: it gives the character code of the
 // first non-blank character ("5" gives 53), 0 for an empty or blank text.
-template <typename T> T fromString(const std::string& text);
+template <typename T> MALVEK_HIDDEN T fromString(const std::string& text);
 template <> int fromString<int>(const std::string& text);
 template <> unsigned int fromString<unsigned int>(const std::string& text);
 template <> unsigned char fromString<unsigned char>(const std::string& text);
@@ -22,7 +22,7 @@ template <> unsigned char fromString<unsigned char>(const std::string& text);
 int toInt(const std::string& text);
 
 // Decimal text of a number, or the one-character text of a char.
-template <typename T> std::string toString(T value);
+template <typename T> MALVEK_HIDDEN std::string toString(T value);
 template <> std::string toString<int>(int value);
 template <> std::string toString<unsigned int>(unsigned int value);
 template <> std::string toString<char>(char value);
@@ -31,7 +31,7 @@ template <> std::string toString<char>(char value);
 std::string zeroPad4(const std::string& text);
 
 // Lower-case hexadecimal digits without prefix or leading zeros (0 gives "0").
-template <typename T> std::string toHexString(T value);
+template <typename T> MALVEK_HIDDEN std::string toHexString(T value);
 template <> std::string toHexString<unsigned short>(unsigned short value);
 template <> std::string toHexString<unsigned int>(unsigned int value);
 

@@ -12,3 +12,11 @@
 #else
 #  define MALVEK_API __attribute__((visibility("default")))
 #endif
+
+// Marks a declaration that stays inside the library even where GCC would
+// export it by default (explicit specialisations of function templates).
+#if defined(_WIN32)
+#  define MALVEK_HIDDEN
+#else
+#  define MALVEK_HIDDEN __attribute__((visibility("hidden")))
+#endif
