@@ -274,6 +274,18 @@ TEST(CopyLengthMethod, Length4ByteBranches) {
         EXPECT_EQ(slice(serial.data(), 4, 8), c.expected) << c.deviceId << ' ' << c.interface << ' ' << c.direction;
     }
 
+    // A Length4Byte field longer than the 4-byte image is refused, never over-read.
+    std::unique_ptr<Component> wide(modeltest::command(
+        "C", {{"OS", "Linux"}, {"DeviceID", "Vyl"}, {"Interface", "HID_RAW"}, {"Direction", "OUT"}, {"ABSLength", "64"}}));
+    modeltest::addMethods(wide.get(), {"copyLength"});
+    wide->addComponent("Timeout", field("Timeout", 0, 4));
+    wide->addComponent("Length4Byte", field("Length4Byte", 4, 5));
+    wide->addComponent("Length", field("Length", 9, 1, {0x10}));
+    Component twelve = serialData(12);
+    EXPECT_NE(errorOf<QelCmdModuleException>([&] { invokeMethod<int>(wide.get(), "copyLength", &twelve); }),
+              "<no exception>");
+    EXPECT_EQ(twelve.data(), Bytes(12, 0));
+
     std::unique_ptr<Component> windows(modeltest::command("W", {{"OS", "Windows"}}));
     modeltest::addMethods(windows.get(), {"copyLength"});
     windows->addComponent("Length4Byte", field("Length4Byte", 0, 4));

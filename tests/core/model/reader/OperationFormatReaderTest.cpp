@@ -200,6 +200,19 @@ TEST_F(ReaderFixture, CommandOfAnotherTransportIsNotFound) {
     EXPECT_TRUE(failure().starts_with("Query fail on \nSELECT * FROM Command WHERE CommandID='B'"));
 }
 
+// n rows of CP_Len for command A, with the StartAddr texts 1 to n in row order.
+std::string manyLenRows(int n) {
+    return "INSERT INTO CP_Len WITH RECURSIVE k(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM k WHERE x < " +
+           std::to_string(n) + ") SELECT 'A', 'HID_USB', 'Windows', 'NONE', '1', CAST(x AS TEXT), 'value' FROM k";
+}
+
+std::vector<std::string> numbers(int n) {
+    std::vector<std::string> list;
+    for (int i = 1; i <= n; ++i)
+        list.push_back(std::to_string(i));
+    return list;
+}
+
 TEST_F(ReaderFixture, ComponentCounts) {
     struct Case {
         const char* what;
@@ -247,6 +260,13 @@ TEST_F(ReaderFixture, ComponentCounts) {
         {"nothing but the Multi symbol",
          {"UPDATE Command SET CmdComponents='Code,*' WHERE CommandID='A'"},
          "Invalid component(single one) format at*", {}},
+        // Rows are counted to the end, not only as far as a first fetch of
+        // 256 rows reaches.
+        {"count 300 with three hundred own rows",
+         {"UPDATE Command SET CmdComponents='Len*300' WHERE CommandID='A'", manyLenRows(300)}, "", numbers(300)},
+        {"count 256 with three hundred own rows",
+         {"UPDATE Command SET CmdComponents='Len*256' WHERE CommandID='A'", manyLenRows(300)},
+         "Query fail on \n" + lenQuery, {}},
         {"no table for the component",
          {"UPDATE Command SET CmdComponents='Nope' WHERE CommandID='A'"},
          "Query fail on \nSELECT * FROM CP_Nope WHERE  CommandID='A' AND  Interface='HID_USB' AND  "
