@@ -89,3 +89,15 @@ TEST_F(ValidateTable, RecordsWithoutOfflineAddressAreSkippedAndNothingChanges)
     EXPECT_TRUE(prompt.texts().empty());
     EXPECT_EQ(controller->getRecord(0).defaultValue, before.defaultValue);
 }
+
+TEST_F(ValidateTable, BitTableStaysABitTableAfterAnOnlineMerge)
+{
+    ASSERT_TRUE(controller->loadOfflineTable(example("offline_bits.csv").c_str()));
+    ASSERT_TRUE(controller->validateTable());
+    const std::string live = writeFile("live.csv", onlineHeader("00 01 02 00") + "////General\nint ScanRate,0x0,0,4,rate\n");
+    ASSERT_TRUE(controller->loadOnlineTable(live.c_str()));
+    ASSERT_TRUE(controller->byteMode);   // the pages show bytes now
+    // The off-line fields are still bit fields: 8 + 4 + 4 + 16 bits fill the first word.
+    EXPECT_TRUE(controller->validateTable());
+    EXPECT_TRUE(prompt.texts().empty());
+}
