@@ -3,7 +3,6 @@
 #include "common/textfile/Scramble.h"
 #include "platform/Files.h"
 
-#include <cstdio>
 #include <cstring>
 
 int scrambleText(char* text)
@@ -60,15 +59,11 @@ bool convertCsvToTbl(const char* csvPath)
 {
     if (!csvPath)
         return false;
+    // The conversion reports nothing itself; its result says whether the
+    // twin was written.
     std::string text;
-    if (!platform::readTextFile(csvPath, text)) {
-        std::printf("can not open file!!!\n");
+    if (!platform::readTextFile(csvPath, text))
         return false;
-    }
     scrambleText(text);
-    if (!platform::writeFileAtomic(tblTwinPath(csvPath), text)) {
-        std::printf("can not open file!!!\n");
-        return false;
-    }
-    return true;
+    return platform::writeFileAtomic(tblTwinPath(csvPath), text);
 }

@@ -152,8 +152,8 @@ TEST(ConvertCsvToTbl, UnreadableSourceOrUnwritableTargetWritesNothing)
     fs::path twin = dir / "sub" / "t.tbl";
     fs::create_directories(twin);   // a folder where the twin should go
     EXPECT_FALSE(convertCsvToTbl(csv.string().c_str()));
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("can not open file!!!\n"), std::string::npos);
+    // Only the writers print; the conversion tells by its result.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_TRUE(fs::is_directory(twin));
     fs::remove_all(dir);
 }
