@@ -204,10 +204,10 @@ TEST_F(TableRoundTrip, EveryExampleTableWrittenPlainAndScrambledReadsBackEqual)
     EXPECT_GE(tables, 6) << "the examples folder holds the plain and scrambled tables";
 }
 
-// Tables that need the writers' care: a main-code id of "None" with an ID
-// block, an empty description before a define correlation, group titles
-// longer than 63 characters that differ only at their end, chips with more
-// pins than the first one, a pin row where no chip has a pin, and on-line
+// Tables that need the writers' care: a main-code id of "None" with and
+// without an ID block, an empty description before a define correlation,
+// group titles longer than 63 characters that differ only at their end, chips
+// with more pins than the first one, a pin row where no chip has a pin, and on-line
 // define sections whose titles only begin "DefineTable" or "DefineData".
 TEST_F(TableRoundTrip, HardCasesReadBackEqualInEveryForm)
 {
@@ -224,6 +224,10 @@ TEST_F(TableRoundTrip, HardCasesReadBackEqualInEveryForm)
          "////Touch\n0x00000000,0,1,A,1,first one,\n0x00000000,1,1,B,2, ,EN_B\n"
          "////DefineTable\n0x00000004,0,1,EN_B,1,,\n"
          "\n\nPin Assignment\nchip,P1,P2\nid,0x01,0x02\npins,2,4\n,CIN1,CIN2\n,CIN3,CIN4\n,,CIN5\n,,CIN6\n"},
+        {"no_id_block", false,
+         "Lundrax,,,,,\n\nStart Address,00008000\n"
+         "Addr,\tOffset,\tBytes,\tRegister Name,\tDefault,\tDescription,    DefineCorrelation\n"
+         "////Touch\n0x00000000,0,1,A,1,first,\n"},
         {"long_groups", false,
          "Lundrax,,,,,\n\nStart Address,0000c100,,ID Address,0000ff00,32,MainCodeID,00 01 02 00,BuildTime,202612011030\n"
          "Addr,\tLSB,\tBits,\tRegister Name,\tDefault,\tDescription,    DefineCorrelation\n"
