@@ -68,10 +68,13 @@ IOResult HidUnderlyingDevice::open(const char* path, const std::map<std::string,
     return IOResult::success();
 }
 
-IOResult HidUnderlyingDevice::session(IOHandler* handler, std::uint8_t* data, int length, int timeout)
+IOResult HidUnderlyingDevice::session(IOHandler* handler, const char* name, std::uint8_t* data, int length,
+                                      int timeout)
 {
+    // A device that is not open refuses every transfer, as the system does
+    // for a call on an invalid handle.
     if (!handler || !m_port || !m_port->isOpen())
-        return IOResult(false, "Device not open", 1, EBADF);
+        return IOResult(false, std::string("OS refuse to ") + name, 4, EBADF);
     IOResult r = handler->checkBusy(timeout);
     if (!r.ok())
         return r;
@@ -87,12 +90,12 @@ IOResult HidUnderlyingDevice::session(IOHandler* handler, std::uint8_t* data, in
 
 IOResult HidUnderlyingDevice::write(std::uint8_t* data, int length, int timeout)
 {
-    return session(m_writer, data, length, timeout);
+    return session(m_writer, "write", data, length, timeout);
 }
 
 IOResult HidUnderlyingDevice::read(std::uint8_t* data, int length, int timeout)
 {
-    return session(m_reader, data, length, timeout);
+    return session(m_reader, "read", data, length, timeout);
 }
 
 std::string HidUnderlyingDevice::attribute(const std::string& key)

@@ -37,7 +37,7 @@ public:
     platform::HidPort* port() const { return m_port.get(); }
 
 private:
-    IOResult session(IOHandler* handler, std::uint8_t* data, int length, int timeout);
+    IOResult session(IOHandler* handler, const char* name, std::uint8_t* data, int length, int timeout);
     void release();
 
     std::unique_ptr<platform::HidPort> m_port;

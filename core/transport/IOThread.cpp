@@ -77,6 +77,10 @@ bool IOThread::start()
 {
     if (m_started.load() && (!stop() || m_running.load()))
         return false;
+    // The worker blocks in the port until its call ends or the wake-up is
+    // set; without a wake-up it could never be stopped, so it does not start.
+    if (m_wake.fd() < 0)
+        return false;
     m_wake.reset();
     m_busy.store(false);
     m_posted.store(false);

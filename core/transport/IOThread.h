@@ -26,6 +26,8 @@ public:
     IOThread(std::string name, int kind, bool useFileApi);
     ~IOThread() override;
 
+    // False when the worker cannot be started, or could not be stopped
+    // (no wake-up descriptor could be made).
     bool start() override;
     IOResult checkBusy(int timeout) override;
     IOResult submit(platform::HidPort* port, void* data, int length, int* done) override;

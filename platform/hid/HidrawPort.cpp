@@ -70,6 +70,8 @@ PortResult HidrawPort::write(const std::uint8_t* data, int length, int timeoutMs
 {
     if (!isOpen())
         return PortResult::failed(EBADF);
+    if (length < 0) // would reach the system as a huge size
+        return PortResult::failed(EINVAL);
     const bool forever = timeoutMs < 0;
     const auto deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : timeoutMs);
     for (;;) {
@@ -92,6 +94,8 @@ PortResult HidrawPort::read(std::uint8_t* data, int length, int timeoutMs, const
 {
     if (!isOpen())
         return PortResult::failed(EBADF);
+    if (length < 0) // would reach the system as a huge size
+        return PortResult::failed(EINVAL);
     const bool forever = timeoutMs < 0;
     const auto deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : timeoutMs);
     for (;;) {
@@ -114,6 +118,8 @@ PortResult HidrawPort::setFeature(const std::uint8_t* data, int length, const Wa
 {
     if (!isOpen())
         return PortResult::failed(EBADF);
+    if (length < 0) // would reach the system as a huge size
+        return PortResult::failed(EINVAL);
     if (::ioctl(m_fd.load(), HIDIOCSFEATURE(length), data) < 0)
         return PortResult::failed(errno);
     return PortResult::done(length);
@@ -123,6 +129,8 @@ PortResult HidrawPort::getFeature(std::uint8_t* data, int length, const WakeUp*)
 {
     if (!isOpen())
         return PortResult::failed(EBADF);
+    if (length < 0) // would reach the system as a huge size
+        return PortResult::failed(EINVAL);
     if (::ioctl(m_fd.load(), HIDIOCGFEATURE(length), data) < 0)
         return PortResult::failed(errno);
     return PortResult::done(length);

@@ -3,7 +3,11 @@
 #include <numeric>
 #include <vector>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "core/transport/HidUnderlyingDevice.h"
 #include "core/transport/IOAsych.h"
@@ -185,9 +189,17 @@ TEST_F(HidDeviceTest, FailedOpenGivesCodeOneAndLeavesTheDeviceUnusable)
     EXPECT_EQ(1, r.code());
     EXPECT_EQ("Open /dev/hidraw9 fail", r.message());
     EXPECT_EQ(ENOENT, r.detail());
+    // Transfers on it are refused, as on an invalid handle, and retried by
+    // the state machine like any refused transfer.
     std::uint8_t b[1] = {0};
-    EXPECT_FALSE(device->write(b, 1, 10).ok());
+    IOResult w = device->write(b, 1, 10);
+    EXPECT_FALSE(w.ok());
+    EXPECT_EQ(4, w.code());
+    EXPECT_EQ("OS refuse to write", w.message());
     EXPECT_EQ(0, script->count(PortCall::Write));
+    IOResult never = makeDevice()->read(b, 1, 10); // never opened
+    EXPECT_EQ(4, never.code());
+    EXPECT_EQ("OS refuse to read", never.message());
 }
 
 TEST_F(HidDeviceTest, AsynchReadTimesOutThenDropsTheOldRequest)
@@ -219,11 +231,60 @@ TEST_F(HidDeviceTest, AsynchFailuresMapToRefusedAndSessionError)
     EXPECT_EQ("OS refuse to write", w.message());
     EXPECT_EQ(EPIPE, w.detail());
     // A read that fails after it was started is a session failure.
-    script->pushRead(ScriptStep::fail(EIO, 10));
-    IOResult r = device->read(b, 2, 50);
+    script->pushRead(ScriptStep::fail(EIO, 200));
+    IOResult r = device->read(b, 2, 500);
     EXPECT_EQ(5, r.code());
     EXPECT_EQ("readsession fail and system error", r.message());
     EXPECT_EQ(EIO, r.detail());
+}
+
+// A worker blocks in the port until its wake-up ends the call. When no
+// descriptor is left for the wake-up, the handler must not start a worker it
+// could never stop; its requests are then not taken ("OS busy").
+TEST(IOThreadWithoutWakeUp, DoesNotStartAndItsRequestsAreNotTaken)
+{
+    std::fflush(stdout);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        {
+            // The same calls once with descriptors to spare, so that the
+            // sanitizers' type checks (which need a descriptor the first
+            // time) have seen these types before the table is full.
+            IOThread warm("read", IOHandler::ReadKind, true);
+            std::uint8_t b[1] = {0};
+            int done = -1;
+            warm.submit(nullptr, b, 1, &done);
+        }
+        rlimit lim{};
+        ::getrlimit(RLIMIT_NOFILE, &lim);
+        lim.rlim_cur = 64;
+        if (::setrlimit(RLIMIT_NOFILE, &lim) != 0)
+            ::_exit(10);
+        std::vector<int> fds;
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;)
+            fds.push_back(fd);
+        int code = 0;
+        {
+            IOThread handler("read", IOHandler::ReadKind, true);
+            if (handler.start()) {
+                code = 1;
+            } else {
+                std::uint8_t b[1] = {0};
+                int done = -1;
+                IOResult r = handler.submit(nullptr, b, 1, &done);
+                if (r.code() != 2 || r.message() != "OS busy")
+                    code = 2;
+            }
+        }
+        for (int fd : fds)
+            ::close(fd);
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status)) << "1: started without a wake-up, 2: request taken";
 }
 
 TEST_F(HidDeviceTest, ReopeningClosesTheEarlierPort)

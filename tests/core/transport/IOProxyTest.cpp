@@ -29,6 +29,8 @@ struct ProxyCase {
     int finalState;
     const char* printed;
 };
+// Named in test listings by its case name alone.
+void PrintTo(const ProxyCase& c, std::ostream* os) { *os << c.name; }
 
 const std::string kW4 = "write error m4 - 7\n";
 const std::string kW3 = "write error m3 - 7\n";
@@ -50,6 +52,7 @@ const std::string kBusyThrice = cat({kW3, "===retry write!, there is still 1===\
 const std::string kRefusedOnce = cat({kW4, "retry write!, there is still 1\n"});
 const std::string kWriteFail5 = "write error m5 - 7\n";
 const std::string kWrite2 = cat({"write error m2 - 7\n", kInvalid});
+const std::string kWrite0 = cat({"write error m0 - 7\n", kInvalid});
 const std::string kReadRetries5 = cat({"read error m5\n", "===retry read!, there is still 1===\n", "read error m5\n",
                                        "===retry read!, there is still 0===\n", "read error m5\n",
                                        "===Out of read retry!===\n"});
@@ -74,7 +77,7 @@ const ProxyCase kCases[] = {
      "write error m4 - 7\nretry write!, there is still 1\nwrite error m3 - 7\n===retry write!, there is still 0===\n"},
     {"WriteSessionFailIsUnfinished", 2, 1, {5}, 15, 1, 15, kWriteFail5.c_str()},
     {"WriteSystemFailureStaysInWriteState", 2, 1, {2}, 3, 1, 3, kWrite2.c_str()},
-    {"WriteNullBufferStaysInWriteState", 2, 1, {0}, 3, 1, 3, kInvalid},
+    {"WriteNullBufferStaysInWriteState", 2, 1, {0}, 3, 1, 3, kWrite0.c_str()},
     {"WriteWhileReadyToRead", 8, 1, {}, 0, 0, 8, kBadRequest.c_str()},
     {"WriteAfterWriteFailure", 14, 1, {}, 14, 0, 14, ""},
     {"WriteAfterUnfinishedWrite", 15, 1, {}, 15, 0, 15, ""},

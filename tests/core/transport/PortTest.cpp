@@ -53,6 +53,12 @@ TEST_F(HidrawOverFifo, WritesAndReadsBack)
     EXPECT_EQ(4, r.count);
     EXPECT_EQ(0x0A, in[0]);
     EXPECT_EQ(3, in[3]);
+    // A negative length is refused before it reaches the system.
+    ASSERT_TRUE(port.write(out, 4, 100).ok());
+    PortResult bad = port.read(in, -1, 100);
+    EXPECT_EQ(PortResult::Failed, bad.status);
+    EXPECT_EQ(EINVAL, bad.error);
+    EXPECT_EQ(EINVAL, port.write(out, -1, 100).error);
 }
 
 TEST_F(HidrawOverFifo, ReadTimesOutOrEndsOnTheWakeUp)

@@ -135,6 +135,8 @@ struct SubmitCase {
     int returns;
     int writes, reads;
 };
+// Named in test listings by its case name alone.
+void PrintTo(const SubmitCase& c, std::ostream* os) { *os << c.name; }
 
 class SessionSubmit : public SessionTest, public ::testing::WithParamInterface<SubmitCase> {};
 
@@ -247,6 +249,8 @@ struct PortCase {
     int returns;
     const char* printed;
 };
+// Named in test listings by its case name alone.
+void PrintTo(const PortCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<PortCase> portCases()
 {
@@ -270,7 +274,8 @@ std::vector<PortCase> portCases()
          "read error OS refuse to read\n===retry read!, there is still 1===\n"
          "read error OS refuse to read\n===retry read!, there is still 0===\n"
          "read error OS refuse to read\n===Out of read retry!===\n"},
-        {"ReadLateThenInTime", {}, {ScriptStep::ok({0x0A, 1, 2}, 35)}, 20, 2,
+        // Due 300 ms after the first try: past the first wait of 200 ms, inside the second.
+        {"ReadLateThenInTime", {}, {ScriptStep::ok({0x0A, 1, 2}, 300)}, 200, 2,
          "read error read session fail\n===retry read!, there is still 1===\n"},
     };
 }

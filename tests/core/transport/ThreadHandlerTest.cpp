@@ -66,7 +66,7 @@ TEST_F(ThreadedDeviceTest, WritesAndReadsThroughTheWorkers)
 
 TEST_F(ThreadedDeviceTest, AWriteWhileTheWorkerIsStillBlockedIsBusy)
 {
-    script->pushWrite(ScriptStep::ok({}, 400));
+    script->pushWrite(ScriptStep::silence()); // blocks until the worker is stopped
     std::uint8_t cmd[2] = {1, 2};
     IOResult first = device->write(cmd, 2, 40);
     EXPECT_EQ(5, first.code());
@@ -79,18 +79,21 @@ TEST_F(ThreadedDeviceTest, AWriteWhileTheWorkerIsStillBlockedIsBusy)
 
 TEST_F(ThreadedDeviceTest, AWaitShorterThanOneStepReturnsAtOnce)
 {
-    script->pushRead(ScriptStep::ok({1}, 300));
+    // The answer comes after 5 s: a wait that ignored the step rule would
+    // still be waiting for it.
+    script->pushRead(ScriptStep::ok({1}, 5000));
     std::uint8_t ack[1] = {};
     const auto t0 = Clock::now();
-    IOResult r = device->read(ack, 1, 10);
-    EXPECT_LT(msSince(t0), 200);
+    IOResult r = device->read(ack, 1, 19);
+    EXPECT_LT(msSince(t0), 2500);
     EXPECT_EQ(5, r.code());
     EXPECT_EQ("read session fail", r.message());
 }
 
 TEST_F(ThreadedDeviceTest, ALateAnswerNeverReachesTheCallersFreedBuffer)
 {
-    script->pushRead(ScriptStep::ok({0x11, 0x11, 0x11, 0x11}, 60));
+    // Late by far more than the wait, however slowly the caller runs.
+    script->pushRead(ScriptStep::ok({0x11, 0x11, 0x11, 0x11}, 300));
     auto* ack = new std::uint8_t[4]{};
     IOResult r = device->read(ack, 4, 20);
     EXPECT_EQ(5, r.code());
@@ -98,7 +101,7 @@ TEST_F(ThreadedDeviceTest, ALateAnswerNeverReachesTheCallersFreedBuffer)
     // The worker receives the answer later, into its own buffer.
     auto* worker = dynamic_cast<IOThread*>(device->reader());
     const auto t0 = Clock::now();
-    while (worker->busy() && msSince(t0) < 2000)
+    while (worker->busy() && msSince(t0) < 30000)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_FALSE(worker->busy());
     script->pushRead(ScriptStep::ok({0x22, 0x22}));
@@ -124,7 +127,7 @@ TEST_F(ThreadedDeviceTest, ClosingStopsAWorkerBlockedInTheDevice)
     ASSERT_TRUE(dynamic_cast<IOThread*>(device->reader())->busy());
     const auto t0 = Clock::now();
     device.reset();
-    EXPECT_LT(msSince(t0), 1000);
+    EXPECT_LT(msSince(t0), 2500); // well inside the 3 s a stuck stop would take
 }
 
 TEST(IOThread, RestartsAfterAStop)

@@ -22,9 +22,11 @@ public:
     int writeCalls = 0, readCalls = 0;
     std::map<std::string, std::string> attributes;
 
+    // Only a whole transfer (6) is ok: a device call never ends in a plain
+    // success, and its code 0 is the null-buffer refusal.
     static Qel::Model::IOResult result(int code)
     {
-        const bool ok = code == 6 || code == 0;
+        const bool ok = code == 6;
         return Qel::Model::IOResult(ok, "m" + std::to_string(code), code, ok ? 0 : 7);
     }
     void pushWrites(const std::vector<int>& codes)
