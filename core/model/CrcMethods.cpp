@@ -28,14 +28,6 @@ constexpr std::array<std::uint16_t, 256> kTable = makeTable();
 
 bool isCrcField(const std::string& name) { return name.compare(0, 3, "CRC") == 0; }
 
-// The coverage of a received or built command does not lie inside its serial
-// data (for example a Length field of 0xFFFF). The check method reports it as
-// a mismatch instead of an error.
-class CrcRangeException : public QelCmdModuleException {
-public:
-    using QelCmdModuleException::QelCmdModuleException;
-};
-
 struct Field {
     std::string name;
     int start;      // c: where the checksum byte goes
@@ -44,6 +36,8 @@ struct Field {
 };
 
 } // namespace
+
+CrcRangeException::~CrcRangeException() = default;
 
 std::uint16_t crc16Xmodem(const unsigned char* data, int length, const std::uint16_t* start) {
     std::uint16_t crc = start != nullptr ? *start : 0;

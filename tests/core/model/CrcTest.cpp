@@ -282,6 +282,25 @@ TEST(CheckCrcMethod, ReceivedLengthOutsideTheDataIsAMismatch) {
     EXPECT_EQ(check(fits), 3);
 }
 
+TEST(CheckCrcMethod, TemplateKeepingAnOutOfRangeLengthThrowsItsOwnKind) {
+    // After a frame with Length 0xFF the acknowledgement still holds that
+    // Length; serialising it as the template of the next read writes every
+    // field as it stands, computes no checksum and throws the range exception,
+    // which a caller can tell apart from other failures.
+    auto ack = kezAck();
+    Bytes bytes = receivedAck();
+    bytes[1] = 0xFF;
+    Component wire("serialdata", bytes.data(), static_cast<int>(bytes.size()));
+    invokeMethod<int>(ack.get(), "deserialize", &wire);
+    EXPECT_EQ(invokeMethod<int>(ack.get(), "checkCrc"), 3);
+
+    Component buffer = modeltest::serialData(16);
+    EXPECT_THROW(invokeMethod<int>(ack.get(), "serialize", &buffer), CrcRangeException);
+    Bytes expected = bytes; // the checksum byte is the received one, not recomputed
+    for (std::size_t i = 13; i < expected.size(); ++i) expected[i] = 0; // not a field
+    EXPECT_EQ(buffer.data(), expected);
+}
+
 TEST(CheckCrcMethod, NoChecksumFieldMeansMatch) {
     std::unique_ptr<Component> ack(modeltest::command("A", {{"ABSLength", "4"}}));
     modeltest::addMethods(ack.get(), {"checkCrc"});
