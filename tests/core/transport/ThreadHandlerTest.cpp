@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -128,6 +129,56 @@ TEST_F(ThreadedDeviceTest, ClosingStopsAWorkerBlockedInTheDevice)
     const auto t0 = Clock::now();
     device.reset();
     EXPECT_LT(msSince(t0), 2500); // well inside the 3 s a stuck stop would take
+}
+
+// A port whose blocking read, once woken, still takes a while to return, as a
+// driver call that ends only on its own time-out.
+class SlowToWakePort : public platform::HidPort {
+public:
+    static constexpr int kLingerMs = 4500; // well past the 3 s stop
+    std::atomic<bool> readEnded{false};
+
+    int open(const std::string&) override { return 0; }
+    void close() override {}
+    bool isOpen() const override { return true; }
+    platform::PortResult write(const std::uint8_t*, int length, int, const platform::WakeUp*) override
+    {
+        return platform::PortResult::done(length);
+    }
+    platform::PortResult read(std::uint8_t*, int, int, const platform::WakeUp* wake) override
+    {
+        platform::WakeUp::sleepFor(wake, -1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(kLingerMs));
+        readEnded = true;
+        return platform::PortResult::woken();
+    }
+    platform::PortResult setFeature(const std::uint8_t*, int length, const platform::WakeUp*) override
+    {
+        return platform::PortResult::done(length);
+    }
+    platform::PortResult getFeature(std::uint8_t*, int length, const platform::WakeUp*) override
+    {
+        return platform::PortResult::done(length);
+    }
+};
+
+TEST(IOThread, AWorkerThatDoesNotStopInTimeIsWaitedForNeverLeftBehind)
+{
+    SlowToWakePort port;
+    auto handler = std::make_unique<IOThread>("read", IOHandler::ReadKind, true);
+    ASSERT_TRUE(handler->start());
+    std::uint8_t buffer[4] = {};
+    int done = -1;
+    IOResult taken = handler->submit(&port, buffer, 4, &done);
+    for (int i = 0; i < 100 && !taken.ok(); ++i) // a pickup missed on a loaded machine is withdrawn
+        taken = handler->submit(&port, buffer, 4, &done);
+    ASSERT_TRUE(taken.ok());
+    EXPECT_EQ(5, handler->wait(&port, 20, &done).code());
+    StdoutCapture out;
+    handler.reset();
+    EXPECT_EQ("cancel thread fail\n", out.take());
+    // The handler went away only after its worker had left the port.
+    EXPECT_TRUE(port.readEnded.load());
 }
 
 TEST(IOThread, RestartsAfterAStop)
