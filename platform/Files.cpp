@@ -16,21 +16,6 @@ namespace platform {
 
 namespace {
 
-bool readAll(const std::string& path, std::string& bytes)
-{
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr)
-        return false;
-    bytes.clear();
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        bytes.append(buffer, n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
-
 bool writeAll(int fd, const std::string& bytes)
 {
     size_t done = 0;
@@ -48,6 +33,21 @@ bool writeAll(int fd, const std::string& bytes)
 
 } // namespace
 
+bool readFile(const std::string& path, std::string& bytes)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return false;
+    bytes.clear();
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        bytes.append(buffer, n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
 std::int64_t fileSize(const std::string& path)
 {
     struct stat st {};
@@ -59,7 +59,7 @@ std::int64_t fileSize(const std::string& path)
 bool readTextFile(const std::string& path, std::string& text)
 {
     std::string bytes;
-    if (!readAll(path, bytes))
+    if (!readFile(path, bytes))
         return false;
     text.clear();
     text.reserve(bytes.size());
@@ -74,7 +74,7 @@ bool readTextFile(const std::string& path, std::string& text)
 bool copyFile(const std::string& src, const std::string& dst, bool overwrite)
 {
     std::string bytes;
-    if (!readAll(src, bytes))
+    if (!readFile(src, bytes))
         return false;
     if (!overwrite && ::access(dst.c_str(), F_OK) == 0)
         return false;

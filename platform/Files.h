@@ -12,6 +12,9 @@ namespace platform {
 // Size of a file in bytes, or -1 when it cannot be determined.
 std::int64_t fileSize(const std::string& path);
 
+// Reads a whole file as it is. False when the file cannot be read.
+bool readFile(const std::string& path, std::string& bytes);
+
 // Reads a whole file as text, turning every CR LF into LF (Windows text mode).
 // False when the file cannot be read.
 bool readTextFile(const std::string& path, std::string& text);

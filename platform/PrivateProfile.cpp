@@ -4,8 +4,6 @@
 
 #include <cctype>
 #include <climits>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -84,15 +82,6 @@ bool keyOf(const std::string& text, std::string& key, std::string& value)
         return false;
     key = trim(t.substr(0, eq));
     value = trim(t.substr(eq + 1));
-    return true;
-}
-
-bool readFile(const std::string& file, std::string& content)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return false;
-    content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return true;
 }
 

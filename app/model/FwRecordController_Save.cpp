@@ -28,21 +28,6 @@ int toBcd(int n, int digits)
     return static_cast<int>(std::strtol(text, nullptr, 16));
 }
 
-bool readWhole(const std::string& path, std::string& bytes)
-{
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    bytes.clear();
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        bytes.append(buffer, n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
-
 } // namespace
 
 bool FwRecordController::isFamilyChip() const
@@ -100,7 +85,7 @@ int FwRecordController::saveBin(const char* path, int selection)
     // The image file is replaced as a whole: a temporary file in its folder,
     // then a rename. Whatever fails, the file stays as it was.
     std::string bytes;
-    if (!readWhole(workBinPaths[static_cast<size_t>(b)], bytes) || !platform::writeFileAtomic(path, bytes)) {
+    if (!platform::readFile(workBinPaths[static_cast<size_t>(b)], bytes) || !platform::writeFileAtomic(path, bytes)) {
         restoreCount();
         return 0;
     }
