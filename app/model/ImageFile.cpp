@@ -21,7 +21,7 @@ bool ImageFile::open(const std::string& path, bool writable)
     long size = -1;
     if (std::fseek(f_, 0, SEEK_END) == 0)
         size = std::ftell(f_);
-    if (size < 0 || std::fseek(f_, 0, SEEK_SET) != 0) {
+    if (size < 0 || size > kMaxSize || std::fseek(f_, 0, SEEK_SET) != 0) {
         close();
         return false;
     }

@@ -13,13 +13,18 @@
 
 class ImageFile {
 public:
+    // Largest file taken as an image. Controller images are far smaller; a
+    // larger file is refused instead of being read into memory.
+    static constexpr long kMaxSize = 64L * 1024 * 1024;
+
     ImageFile() = default;
     ~ImageFile() { close(); }
     ImageFile(const ImageFile&) = delete;
     ImageFile& operator=(const ImageFile&) = delete;
 
     // Opens path for reading ("rb"), or for reading and writing ("rb+"), and
-    // reads it. False when it cannot be opened or read.
+    // reads it. False when it cannot be opened or read, or is larger than
+    // kMaxSize.
     bool open(const std::string& path, bool writable);
     // Writes what is left to write, then closes.
     void close();

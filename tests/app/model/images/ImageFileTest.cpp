@@ -59,6 +59,20 @@ TEST(ImageFile, ReadsPastTheEndAsZeroAndNeverGrows)
     fs::remove(p);
 }
 
+TEST(ImageFile, RefusesAFileLargerThanAnyImage)
+{
+    // Sparse files: nothing of their size is written to disk.
+    const fs::path p = tempFile("huge", {});
+    fs::resize_file(p, static_cast<std::uintmax_t>(ImageFile::kMaxSize) + 1);
+    EXPECT_FALSE(ImageFile().open(p.string(), false));
+    fs::resize_file(p, static_cast<std::uintmax_t>(ImageFile::kMaxSize));
+    ImageFile largest;
+    EXPECT_TRUE(largest.open(p.string(), false));
+    EXPECT_EQ(largest.size(), ImageFile::kMaxSize);
+    largest.close();
+    fs::remove(p);
+}
+
 TEST(Clock, TestsSetTheLocalTime)
 {
     platform::FixedClock fixed({2012, 3, 15, 14, 5, 0});
