@@ -23,15 +23,6 @@ Registry& registry()
     return r;
 }
 
-char* copyText(const char* text)
-{
-    const size_t n = std::strlen(text);
-    char* copy = static_cast<char*>(std::malloc(n + 1));
-    if (copy)
-        std::memcpy(copy, text, n + 1);
-    return copy;
-}
-
 HashEntry** bucketOf(HashTable* table, const char* key)
 {
     if (table == nullptr || key == nullptr || table->size == 0 || table->buckets == nullptr)
@@ -88,7 +79,7 @@ void* hashTablePut(HashTable* table, const char* key, void* value)
     HashEntry* entry = static_cast<HashEntry*>(std::malloc(sizeof(HashEntry)));
     if (entry == nullptr)
         return nullptr;
-    entry->key = copyText(key);
+    entry->key = ::strdup(key);
     if (entry->key == nullptr) {
         std::free(entry);
         return nullptr;

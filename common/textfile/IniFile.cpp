@@ -18,15 +18,6 @@ bool isWhite(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-char* copyText(const char* text)
-{
-    const size_t n = std::strlen(text);
-    char* copy = static_cast<char*>(std::malloc(n + 1));
-    if (copy)
-        std::memcpy(copy, text, n + 1);
-    return copy;
-}
-
 void storeValue(IniFile* ini, const char* section, const char* key, const char* value)
 {
     HashTable* table = static_cast<HashTable*>(hashTableGet(ini->sections, section));
@@ -39,7 +30,7 @@ void storeValue(IniFile* ini, const char* section, const char* key, const char* 
             return;
         }
     }
-    char* copy = copyText(value);
+    char* copy = ::strdup(value);
     if (copy == nullptr)
         return;
     void* result = hashTablePut(table, key, copy);
