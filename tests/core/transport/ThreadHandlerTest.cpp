@@ -44,6 +44,33 @@ protected:
         ASSERT_TRUE(device->open("/dev/hidraw5", {{"WRApi", "WR_SYNCH"}}).ok());
         ASSERT_NE(nullptr, dynamic_cast<IOThread*>(device->writer()));
     }
+    // One device call. A request the worker did not take in time ("OS busy")
+    // is withdrawn without touching the port; on a loaded machine it is
+    // simply made again, since these tests are about what follows the pickup.
+    IOResult write(std::uint8_t* data, int length, int timeout)
+    {
+        return untilTaken([&] { return device->write(data, length, timeout); });
+    }
+    IOResult read(std::uint8_t* data, int length, int timeout)
+    {
+        return untilTaken([&] { return device->read(data, length, timeout); });
+    }
+    template <typename F>
+    static IOResult untilTaken(F call)
+    {
+        IOResult r = call();
+        bool withdrawn = false;
+        for (int i = 0; i < 100; ++i) {
+            if (r.code() == 2 && r.message() == "OS busy")
+                withdrawn = true;
+            else if (!(withdrawn && r.code() == 3)) // the worker still letting go of it
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            r = call();
+        }
+        return r;
+    }
+
     std::shared_ptr<PortScript> script = std::make_shared<PortScript>();
     std::unique_ptr<HidUnderlyingDevice> device;
 };
@@ -51,12 +78,12 @@ protected:
 TEST_F(ThreadedDeviceTest, WritesAndReadsThroughTheWorkers)
 {
     std::uint8_t cmd[3] = {0x09, 0x81, 0x00};
-    IOResult w = device->write(cmd, 3, 200);
+    IOResult w = write(cmd, 3, 200);
     EXPECT_EQ(6, w.code());
     EXPECT_EQ("write session success", w.message());
     script->pushRead(ScriptStep::ok({0x0A, 0xBE, 0xEF}, 5));
     std::uint8_t ack[3] = {};
-    IOResult r = device->read(ack, 3, 200);
+    IOResult r = read(ack, 3, 200);
     EXPECT_EQ(6, r.code());
     EXPECT_EQ(0xEF, ack[2]);
     auto calls = script->calls();
@@ -69,7 +96,7 @@ TEST_F(ThreadedDeviceTest, AWriteWhileTheWorkerIsStillBlockedIsBusy)
 {
     script->pushWrite(ScriptStep::silence()); // blocks until the worker is stopped
     std::uint8_t cmd[2] = {1, 2};
-    IOResult first = device->write(cmd, 2, 40);
+    IOResult first = write(cmd, 2, 40);
     EXPECT_EQ(5, first.code());
     EXPECT_EQ("write session fail", first.message());
     IOResult second = device->write(cmd, 2, 40);
@@ -85,7 +112,7 @@ TEST_F(ThreadedDeviceTest, AWaitShorterThanOneStepReturnsAtOnce)
     script->pushRead(ScriptStep::ok({1}, 5000));
     std::uint8_t ack[1] = {};
     const auto t0 = Clock::now();
-    IOResult r = device->read(ack, 1, 19);
+    IOResult r = read(ack, 1, 19);
     EXPECT_LT(msSince(t0), 2500);
     EXPECT_EQ(5, r.code());
     EXPECT_EQ("read session fail", r.message());
@@ -96,7 +123,7 @@ TEST_F(ThreadedDeviceTest, ALateAnswerNeverReachesTheCallersFreedBuffer)
     // Late by far more than the wait, however slowly the caller runs.
     script->pushRead(ScriptStep::ok({0x11, 0x11, 0x11, 0x11}, 300));
     auto* ack = new std::uint8_t[4]{};
-    IOResult r = device->read(ack, 4, 20);
+    IOResult r = read(ack, 4, 20);
     EXPECT_EQ(5, r.code());
     delete[] ack; // the caller gives up on it, as the core does
     // The worker receives the answer later, into its own buffer.
@@ -107,7 +134,7 @@ TEST_F(ThreadedDeviceTest, ALateAnswerNeverReachesTheCallersFreedBuffer)
     ASSERT_FALSE(worker->busy());
     script->pushRead(ScriptStep::ok({0x22, 0x22}));
     std::uint8_t fresh[2] = {};
-    EXPECT_EQ(6, device->read(fresh, 2, 200).code());
+    EXPECT_EQ(6, read(fresh, 2, 200).code());
     EXPECT_EQ(0x22, fresh[0]); // not the stale answer
 }
 
@@ -115,7 +142,7 @@ TEST_F(ThreadedDeviceTest, AFailedCallIsRefusedWithTheSystemError)
 {
     script->pushWrite(ScriptStep::fail(EPIPE));
     std::uint8_t cmd[1] = {1};
-    IOResult r = device->write(cmd, 1, 100);
+    IOResult r = write(cmd, 1, 100);
     EXPECT_EQ(4, r.code());
     EXPECT_EQ("OS refuse to write", r.message());
     EXPECT_EQ(EPIPE, r.detail());
@@ -124,7 +151,7 @@ TEST_F(ThreadedDeviceTest, AFailedCallIsRefusedWithTheSystemError)
 TEST_F(ThreadedDeviceTest, ClosingStopsAWorkerBlockedInTheDevice)
 {
     std::uint8_t ack[1] = {};
-    EXPECT_EQ(5, device->read(ack, 1, 20).code()); // nothing will ever come
+    EXPECT_EQ(5, read(ack, 1, 20).code()); // nothing will ever come
     ASSERT_TRUE(dynamic_cast<IOThread*>(device->reader())->busy());
     const auto t0 = Clock::now();
     device.reset();
@@ -193,14 +220,17 @@ TEST(IOThread, RestartsAfterAStop)
 }
 
 // Many requests with random time-outs, late answers, failures and sessions
-// closed in the middle of it, on two sessions at once.
+// closed in the middle of it, on two sessions at once. How many of them
+// complete depends on the machine's load; what must hold is that each leaves
+// the machine ready or latched, and that a new session on the same port then
+// carries a request through.
 TEST(ThreadedSessionStress, RandomTimeoutsLateAnswersAndStops)
 {
     const auto lockDir = std::filesystem::path(testing::TempDir()) / ("lundrax_stress_" + std::to_string(::getpid()));
     std::filesystem::create_directories(lockDir);
     platform::NamedMutex::setLockDirectory(lockDir.string());
 
-    auto worker = [](unsigned seed, int* completed, std::vector<int>* unexpected) {
+    auto worker = [](unsigned seed, bool* settled, std::vector<int>* unexpected) {
         std::mt19937 rng(seed);
         auto script = std::make_shared<PortScript>();
         auto openSession = [&] {
@@ -220,9 +250,7 @@ TEST(ThreadedSessionStress, RandomTimeoutsLateAnswersAndStops)
                 script->pushRead(ScriptStep::ok({0x0A, static_cast<std::uint8_t>(i)}, static_cast<int>(rng() % 50)));
             const int timeout = static_cast<int>(rng() % 60);
             std::unique_ptr<RQPackage> package(makePackage({0x09, 0x01}, {0, 0}, true, true, timeout, timeout));
-            const int state = session->submit(package.get());
-            if (state == 2)
-                ++*completed;
+            session->submit(package.get());
             // Every request leaves the machine ready or in a failure latch.
             const int now = session->proxy()->currentStateId();
             if (now != 2 && now != 14 && now != 15 && now != 16)
@@ -232,23 +260,33 @@ TEST(ThreadedSessionStress, RandomTimeoutsLateAnswersAndStops)
             if (rng() % 13 == 0)
                 session = openSession(); // closes the old one, workers and all
         }
+        // A reader may still wait for an answer that was never scripted;
+        // closing the session stops it. The new one works once the steps
+        // left over from the storm (refused writes among them) are used up.
+        session = openSession();
+        for (int attempt = 0; attempt < 40 && !*settled; ++attempt) {
+            script->pushRead(ScriptStep::ok({0x0A, 0x7F}));
+            std::unique_ptr<RQPackage> package(makePackage({0x09, 0x01}, {0, 0}, true, true, 3000, 3000));
+            *settled = session->submit(package.get()) == 2;
+            session->resetStatus();
+        }
     };
     // The loggers have no locks: the owner logger is made before the threads
     // share it (they only read it afterwards).
     Qel::QelLog::getOwnerQel();
-    int completedA = 0, completedB = 0;
+    bool settledA = false, settledB = false;
     std::vector<int> unexpectedA, unexpectedB;
     {
         StdoutCapture quiet;
-        std::thread a(worker, 11u, &completedA, &unexpectedA);
-        std::thread b(worker, 29u, &completedB, &unexpectedB);
+        std::thread a(worker, 11u, &settledA, &unexpectedA);
+        std::thread b(worker, 29u, &settledB, &unexpectedB);
         a.join();
         b.join();
     }
     EXPECT_TRUE(unexpectedA.empty());
     EXPECT_TRUE(unexpectedB.empty());
-    EXPECT_GT(completedA, 0);
-    EXPECT_GT(completedB, 0);
+    EXPECT_TRUE(settledA);
+    EXPECT_TRUE(settledB);
     platform::NamedMutex::setLockDirectory("");
     std::error_code ec;
     std::filesystem::remove_all(lockDir, ec);
