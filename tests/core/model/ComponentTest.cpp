@@ -13,19 +13,7 @@ using namespace Qel::Model;
 using modeltest::Bytes;
 using ::testing::HasSubstr;
 
-namespace {
-
-template <typename F>
-std::string errorOf(F&& f) {
-    try {
-        f();
-    } catch (const QelCmdModuleException& e) {
-        return e.what();
-    }
-    return "<no exception>";
-}
-
-} // namespace
+using modeltest::errorOf;
 
 TEST(Component, ConstructorsLayTheBytesOut) {
     EXPECT_EQ(Component("c", static_cast<char>(0x7F), true).data(), Bytes({0x7F}));

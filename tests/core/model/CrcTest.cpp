@@ -15,17 +15,9 @@ using modeltest::field;
 using modeltest::referenceCrc;
 using modeltest::slice;
 
-namespace {
+using modeltest::errorOf;
 
-template <typename F>
-std::string errorOf(F&& f) {
-    try {
-        f();
-    } catch (const QelCmdModuleException& e) {
-        return e.what();
-    }
-    return "<no exception>";
-}
+namespace {
 
 Component* crcField(const std::string& name, int start, const std::string& startComponent, const char* level) {
     Component* c = field(name, start, 1);

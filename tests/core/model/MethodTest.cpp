@@ -13,19 +13,7 @@ using namespace Qel::Model;
 using modeltest::field;
 using ::testing::StartsWith;
 
-namespace {
-
-template <typename F>
-std::string errorOf(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "<no exception>";
-}
-
-} // namespace
+using modeltest::errorOf;
 
 TEST(MethodFactory, MakesEveryRegisteredName) {
     const struct {

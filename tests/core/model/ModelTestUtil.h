@@ -10,11 +10,23 @@
 
 #include "core/model/Component.h"
 #include "core/model/MethodFactory.h"
+#include "core/model/QelExceptions.h"
 
 namespace modeltest {
 
 using Qel::Model::Component;
 using Bytes = std::vector<unsigned char>;
+
+// The text of the exception of type E that f throws, or "<no exception>".
+template <typename E = Qel::Model::QelCmdModuleException, typename F>
+std::string errorOf(F&& f) {
+    try {
+        f();
+    } catch (const E& e) {
+        return e.what();
+    }
+    return "<no exception>";
+}
 
 inline void addMethods(Component* c, std::initializer_list<const char*> names) {
     for (const char* n : names) c->addMethod(n, Qel::Model::MethodFactory::instance()->create(n));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/core/model/ModelTestUtil.h"
+
 #include <memory>
 
 #include "core/model/Component.h"
@@ -8,17 +10,9 @@
 
 using namespace Qel::Model;
 
-namespace {
+using modeltest::errorOf;
 
-template <typename F>
-std::string errorOf(F&& f) {
-    try {
-        f();
-    } catch (const QelCmdModuleException& e) {
-        return e.what();
-    }
-    return "<no exception>";
-}
+namespace {
 
 // Runs by collecting its arguments and returning how many it got.
 class CountingOperation : public Operation {

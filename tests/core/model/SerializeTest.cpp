@@ -14,17 +14,9 @@ using modeltest::referenceCrc;
 using modeltest::serialData;
 using modeltest::slice;
 
-namespace {
+using modeltest::errorOf;
 
-template <typename E = std::exception, typename F>
-std::string errorOf(F&& f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.what();
-    }
-    return "<no exception>";
-}
+namespace {
 
 Component* withAttr(Component* c, const char* key, const std::string& value) {
     c->addAttribute(key, value);
