@@ -66,7 +66,7 @@ PortResult HidrawPort::waitReady(short events, int timeoutMs, const WakeUp* wake
     }
 }
 
-PortResult HidrawPort::write(const std::uint8_t* data, int length, int timeoutMs, const WakeUp* wake)
+PortResult HidrawPort::transfer(bool toDevice, std::uint8_t* data, int length, int timeoutMs, const WakeUp* wake)
 {
     if (!isOpen())
         return PortResult::failed(EBADF);
@@ -75,7 +75,8 @@ PortResult HidrawPort::write(const std::uint8_t* data, int length, int timeoutMs
     const bool forever = timeoutMs < 0;
     const auto deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : timeoutMs);
     for (;;) {
-        ssize_t n = ::write(m_fd.load(), data, static_cast<size_t>(length));
+        const ssize_t n = toDevice ? ::write(m_fd.load(), data, static_cast<size_t>(length))
+                                   : ::read(m_fd.load(), data, static_cast<size_t>(length));
         if (n >= 0)
             return PortResult::done(static_cast<int>(n));
         if (errno == EINTR)
@@ -84,34 +85,21 @@ PortResult HidrawPort::write(const std::uint8_t* data, int length, int timeoutMs
             return PortResult::failed(errno);
         if (!forever && remainingMs(deadline) == 0)
             return PortResult::timedOut();
-        PortResult r = waitReady(POLLOUT, forever ? -1 : remainingMs(deadline), wake);
+        PortResult r = waitReady(toDevice ? POLLOUT : POLLIN, forever ? -1 : remainingMs(deadline), wake);
         if (!r.ok())
             return r;
     }
 }
 
+PortResult HidrawPort::write(const std::uint8_t* data, int length, int timeoutMs, const WakeUp* wake)
+{
+    // ::write only reads the buffer.
+    return transfer(true, const_cast<std::uint8_t*>(data), length, timeoutMs, wake);
+}
+
 PortResult HidrawPort::read(std::uint8_t* data, int length, int timeoutMs, const WakeUp* wake)
 {
-    if (!isOpen())
-        return PortResult::failed(EBADF);
-    if (length < 0) // would reach the system as a huge size
-        return PortResult::failed(EINVAL);
-    const bool forever = timeoutMs < 0;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : timeoutMs);
-    for (;;) {
-        ssize_t n = ::read(m_fd.load(), data, static_cast<size_t>(length));
-        if (n >= 0)
-            return PortResult::done(static_cast<int>(n));
-        if (errno == EINTR)
-            continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK)
-            return PortResult::failed(errno);
-        if (!forever && remainingMs(deadline) == 0)
-            return PortResult::timedOut();
-        PortResult r = waitReady(POLLIN, forever ? -1 : remainingMs(deadline), wake);
-        if (!r.ok())
-            return r;
-    }
+    return transfer(false, data, length, timeoutMs, wake);
 }
 
 PortResult HidrawPort::setFeature(const std::uint8_t* data, int length, const WakeUp*)

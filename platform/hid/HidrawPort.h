@@ -28,6 +28,9 @@ public:
                           const WakeUp* wake = nullptr) override;
 
 private:
+    // Writes (toDevice) or reads length bytes, waiting for the device until
+    // timeoutMs (negative: no limit) or the wake-up.
+    PortResult transfer(bool toDevice, std::uint8_t* data, int length, int timeoutMs, const WakeUp* wake);
     // Waits until the device is ready for events (POLLIN or POLLOUT).
     PortResult waitReady(short events, int timeoutMs, const WakeUp* wake);
 
