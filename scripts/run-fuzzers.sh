@@ -16,10 +16,11 @@ for f in "$build"/fuzz/fuzz_*; do
   log="$build/fuzz/$name.log"
   mkdir -p "$work"
   seeds="$root/fuzz/corpus/$name"
-  [ -d "$seeds" ] || seeds=""
+  set -- "$work"
+  [ -d "$seeds" ] && set -- "$work" "$seeds"
   echo "== $name for ${seconds}s (log: $log)"
   if "$f" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-       "$work" $seeds > "$log" 2>&1; then
+       "$@" > "$log" 2>&1; then
     grep -E '^(Done|stat::number_of_executed_units|stat::new_units_added|stat::peak_rss_mb)' "$log" || true
   else
     tail -n 80 "$log"
