@@ -117,25 +117,8 @@ QelLog::QelLog(const std::string& name) : m_name(name), m_file(std::make_shared<
 
 QelLog::~QelLog() = default; // the file is not closed here
 
-QelLog::QelLog(const QelLog& other)
-    : m_name(other.m_name), m_logType(other.m_logType), m_file(other.m_file),
-      m_debugVisible(other.m_debugVisible), m_infoVisible(other.m_infoVisible),
-      m_warningVisible(other.m_warningVisible), m_errorVisible(other.m_errorVisible) {
-    for (int i = 0; i < SLOT_COUNT; ++i) m_labels[i] = other.m_labels[i];
-}
-
-QelLog& QelLog::operator=(const QelLog& other) {
-    if (this == &other) return *this;
-    m_name = other.m_name;
-    m_logType = other.m_logType;
-    m_file = other.m_file;
-    m_debugVisible = other.m_debugVisible;
-    m_infoVisible = other.m_infoVisible;
-    m_warningVisible = other.m_warningVisible;
-    m_errorVisible = other.m_errorVisible;
-    for (int i = 0; i < SLOT_COUNT; ++i) m_labels[i] = other.m_labels[i];
-    return *this;
-}
+QelLog::QelLog(const QelLog& other) = default;
+QelLog& QelLog::operator=(const QelLog& other) = default;
 
 void QelLog::init() { setLogFormat(FORMAT_LEVEL); }
 

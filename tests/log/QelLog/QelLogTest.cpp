@@ -184,6 +184,34 @@ TEST_F(QelLogTest, ReopeningEmptiesTheFile) {
     EXPECT_EQ(readFile(path), "[I]:~$ new\n");
 }
 
+TEST_F(QelLogTest, AssignmentCopiesEverySettingAndSharesTheFile) {
+    const auto path = dir / "shared.log";
+    log->setLogType(4);
+    log->setLogFile(path.c_str());
+    log->setDebugVisible(true);
+    log->setErrorVisible(false);
+    log->setLogFormat(Qel::LABEL_OWNER, Qel::LABEL_LEVEL, Qel::LABEL_NONE, Qel::LABEL_NONE, Qel::LABEL_NONE,
+                      Qel::LABEL_NONE, Qel::LABEL_NONE, Qel::LABEL_NONE);
+
+    QelLog* copy = QelLog::getInstance(name + "_copy");
+    *copy = *log;
+    EXPECT_EQ(copy->name(), name);
+    EXPECT_EQ(copy->logType(), 4);
+    EXPECT_TRUE(copy->isLOG_D());
+    EXPECT_FALSE(copy->isLOG_E());
+    ASSERT_TRUE(copy->hasLogFile());
+    copy->printLog("I", "", "", "", 0, "through the copy");
+
+    // Closing through the original leaves the copy without a file.
+    log->setDebugVisible(false);
+    log->releaseLogFile();
+    EXPECT_FALSE(copy->hasLogFile());
+    copy->printLog("I", "", "", "", 0, "nowhere");
+    QelLog::freeInstance(copy);
+    EXPECT_EQ(readFile(path), "[" + name + "][I]:~$ through the copy\n")
+        << "the open line is missing or a line went to the closed file";
+}
+
 TEST(QelLogRegistry, OwnerIsTheLoggerNamedQel) {
     QelLog* a = QelLog::getInstance("Qel");
     EXPECT_EQ(QelLog::getInstance("Qel"), a);
