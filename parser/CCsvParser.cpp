@@ -252,6 +252,20 @@ int CCsvParser::parseMainCodeID(const std::string& text)
     return -1;
 }
 
+int CCsvParser::readIdCells(size_t idCell, size_t timeCell)
+{
+    const std::string& id = cellAt(*row_, idCell);
+    const std::string& time = cellAt(*row_, timeCell);
+    if (id.empty() || time.empty()) {
+        copyField(table_.mainCodeId, sizeof table_.mainCodeId, "None");
+        copyField(table_.buildTime, sizeof table_.buildTime, "None");
+        return -1;
+    }
+    const int type = parseMainCodeID(id);
+    copyField(table_.buildTime, sizeof table_.buildTime, ambrel::firstWord(time));
+    return type;
+}
+
 void CCsvParser::parseUSBDescID(const std::string& text)
 {
     std::string id = text;
@@ -288,7 +302,6 @@ int CCsvParser::checkFileType(const char* mainCodeId, const char* buildTime)
     };
 
     if (first == "Lundrax" || first == "Offline Lundrax") {
-        int type = -1;
         getNonEmptyLine(count);
         if (count < 2)
             return -2;
@@ -300,13 +313,7 @@ int CCsvParser::checkFileType(const char* mainCodeId, const char* buildTime)
                 table_.idAddress = static_cast<int>(id);
             table_.idLength = ambrel::decimalCell(cellAt(r, 5));
         }
-        if (r.size() >= 10 && !r[7].empty() && !r[9].empty()) {
-            type = parseMainCodeID(r[7]);
-            copyField(table_.buildTime, sizeof table_.buildTime, ambrel::firstWord(r[9]));
-        } else {
-            copyField(table_.mainCodeId, sizeof table_.mainCodeId, "None");
-            copyField(table_.buildTime, sizeof table_.buildTime, "None");
-        }
+        const int type = readIdCells(7, 9);
         if (r.size() >= 14 && !r[13].empty())
             parseUSBDescID(r[13]);
         if (filtered())
@@ -330,15 +337,8 @@ int CCsvParser::checkFileType(const char* mainCodeId, const char* buildTime)
     if (first == "Online Lundrax") {
         getNonEmptyLine(count);
         const std::vector<std::string>& r = *row_;
-        if (count >= 4) {
-            if (cellAt(r, 1).empty() || cellAt(r, 3).empty()) {
-                copyField(table_.mainCodeId, sizeof table_.mainCodeId, "None");
-                copyField(table_.buildTime, sizeof table_.buildTime, "None");
-            } else {
-                parseMainCodeID(r[1]);
-                copyField(table_.buildTime, sizeof table_.buildTime, ambrel::firstWord(r[3]));
-            }
-        }
+        if (count >= 4)
+            readIdCells(1, 3);
         if (r.size() >= 8 && !r[7].empty())
             parseUSBDescID(r[7]);
         if (filtered())
@@ -622,26 +622,11 @@ bool CCsvParser::getMainCodeIdAndBuildTime()
     const std::string first = cellAt(*row_, 0);
     if (first == "Lundrax" || first == "Offline Lundrax") {
         getNonEmptyLine(count);
-        const std::vector<std::string>& r = *row_;
-        if (r.size() >= 10 && !r[7].empty() && !r[9].empty()) {
-            parseMainCodeID(r[7]);
-            copyField(table_.buildTime, sizeof table_.buildTime, ambrel::firstWord(r[9]));
-        } else {
-            copyField(table_.mainCodeId, sizeof table_.mainCodeId, "None");
-            copyField(table_.buildTime, sizeof table_.buildTime, "None");
-        }
+        readIdCells(7, 9);
     } else if (first == "Online Lundrax") {
         getNonEmptyLine(count);
-        const std::vector<std::string>& r = *row_;
-        if (count >= 4) {
-            if (cellAt(r, 1).empty() || cellAt(r, 3).empty()) {
-                copyField(table_.mainCodeId, sizeof table_.mainCodeId, "None");
-                copyField(table_.buildTime, sizeof table_.buildTime, "None");
-            } else {
-                parseMainCodeID(r[1]);
-                copyField(table_.buildTime, sizeof table_.buildTime, ambrel::firstWord(r[3]));
-            }
-        }
+        if (count >= 4)
+            readIdCells(1, 3);
     }
     return true;
 }

@@ -78,6 +78,10 @@ private:
     bool checkParmType(const Register& reg) const;
     // Returns the file type the main-code id stands for.
     int parseMainCodeID(const std::string& text);
+    // The main-code id and build time from two cells of the current row, or
+    // "None" for both when either cell is empty or missing. Returns the file
+    // type the id stands for, -1 for "None".
+    int readIdCells(size_t idCell, size_t timeCell);
     void parseUSBDescID(const std::string& text);
     static void ParserRemoveSpaceAndTab(std::string& text);
 
