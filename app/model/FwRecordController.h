@@ -344,7 +344,12 @@ private:
     void removeWorkingCopies();
     void rebuildFavorites();
     void resetFwIds();
-    bool checkTableCapacity(const RegisterTable& t);
+    // Refuses a table (false, with a message where the user gets one) that
+    // the records cannot take: too many registers, or, when it is merged into
+    // a table of the other kind, another main-code id or too many names.
+    bool acceptsTable(const RegisterTable& t, bool merge);
+    // Empty records and pages for a table that is not merged.
+    void startNewRecords();
     void checkUsbDescId(const RegisterTable& t, const char* format);
     void fillShownIndexMap();
     void takePinTable(PinAssignment& pins, const ChipPin* chips, int chipCount, bool clampNegative);

@@ -100,13 +100,34 @@ int storedRegisterCount(const RegisterTable& t)
 
 } // namespace
 
-bool FwRecordController::checkTableCapacity(const RegisterTable& t)
+bool FwRecordController::acceptsTable(const RegisterTable& t, bool merge)
 {
     if (t.registerCount > kMaxRegisters || t.registerCount > kMaxRecords) {
         prompt.show(kTooManyParameters);
         return false;
     }
+    if (!merge)
+        return true;
+    // Both kinds of table describe the same firmware.
+    if (std::strncmp(t.mainCodeId, mainCodeId, sizeof mainCodeId) != 0)
+        return false;
+    if (!mergeFits(t)) {
+        prompt.show(kTooManyParameters);
+        return false;
+    }
     return true;
+}
+
+void FwRecordController::startNewRecords()
+{
+    clearPages();
+    table->clear();
+    clearHistory();
+    rxPins.reset();
+    txPins.reset();
+    // Loaded images keep receiving the edits.
+    if (binLoaded)
+        table->attach(this);
 }
 
 void FwRecordController::checkUsbDescId(const RegisterTable& t, const char* format)
@@ -249,30 +270,16 @@ bool FwRecordController::loadOfflineTable(const char* path)
     // Refusals first: nothing may change before them.
     if (t.fileType != 2 && t.fileType != 3 && t.fileType != 5)
         return false;
-    if (!checkTableCapacity(t))
-        return false;
-    if (onlineTableLoaded && std::strncmp(t.mainCodeId, mainCodeId, sizeof mainCodeId) != 0)
-        return false;
     bool merge = onlineTableLoaded;
-    if (merge && !mergeFits(t)) {
-        prompt.show(kTooManyParameters);
+    if (!acceptsTable(t, merge))
         return false;
-    }
 
     offlineTableIsCsv = hasCsvExtension(path);
     tableIsTbl = !offlineTableIsCsv;
     itoOrderCount = txOrderCount = itoOrderStart = txOrderStart = offlineRegisterCount = 0;
 
-    if (!merge) {
-        clearPages();
-        table->clear();
-        clearHistory();
-        rxPins.reset();
-        txPins.reset();
-        // Loaded images keep receiving the edits.
-        if (binLoaded)
-            table->attach(this);
-    }
+    if (!merge)
+        startNewRecords();
 
     startAddress = t.startAddr;
     idAddress = t.idAddress;
@@ -347,26 +354,13 @@ bool FwRecordController::loadOnlineTable(const char* path)
 
     if (t.fileType != 0 && t.fileType != 1)
         return false;
-    if (!checkTableCapacity(t))
-        return false;
-    if (offlineTableLoaded && std::strncmp(t.mainCodeId, mainCodeId, sizeof mainCodeId) != 0)
-        return false;
     bool merge = offlineTableLoaded;
-    if (merge && !mergeFits(t)) {
-        prompt.show(kTooManyParameters);
+    if (!acceptsTable(t, merge))
         return false;
-    }
 
     onlineRegisterCount = 0;
-    if (!merge) {
-        clearPages();
-        table->clear();
-        clearHistory();
-        rxPins.reset();
-        txPins.reset();
-        if (binLoaded)
-            table->attach(this);
-    }
+    if (!merge)
+        startNewRecords();
     onlineTableIsCsv = hasCsvExtension(path);
     tableIsTbl = !onlineTableIsCsv;
 
