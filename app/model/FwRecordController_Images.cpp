@@ -369,20 +369,35 @@ void writeRecordWord(FwRecordController& c, ImageFile& file, int b, int index)
 
 } // namespace fwimages
 
+namespace {
+
+// Opens the working copy of every selected image in turn and hands it to
+// write(file, b) with image b's chips current. An image that cannot be opened
+// is skipped.
+template <typename Write>
+void writeSelectedBins(FwRecordController& c, Write write)
+{
+    for (const int b : std::vector<int>(c.selectedBins)) {
+        if (b < 0 || static_cast<size_t>(b) >= c.workBinPaths.size())
+            continue;
+        ImageFile file;
+        if (!file.open(c.workBinPaths[static_cast<size_t>(b)], true))
+            continue;
+        ImageChipScope chips(c.rxPins, c.txPins, b);
+        write(file, b);
+    }
+}
+
+} // namespace
+
 void FwRecordController::writeAllValuesToBins()
 {
     std::lock_guard<std::recursive_mutex> lock(binFileMutex);
-    for (const int b : std::vector<int>(selectedBins)) {
-        if (b < 0 || static_cast<size_t>(b) >= workBinPaths.size())
-            continue;
-        ImageFile file;
-        if (!file.open(workBinPaths[static_cast<size_t>(b)], true))
-            continue;
-        ImageChipScope chips(rxPins, txPins, b);
+    writeSelectedBins(*this, [this](ImageFile& file, int b) {
         const int n = getRecordCount();
         for (int j = 0; j < n; ++j)
             fwimages::writeRecordWord(*this, file, b, getTableIndex(j));
-    }
+    });
 }
 
 void FwRecordController::writeRecordToBins(int index)
@@ -390,15 +405,8 @@ void FwRecordController::writeRecordToBins(int index)
     std::lock_guard<std::recursive_mutex> lock(binFileMutex);
     if (index < 0 || index >= table->getCount())
         return;
-    for (const int b : std::vector<int>(selectedBins)) {
-        if (b < 0 || static_cast<size_t>(b) >= workBinPaths.size())
-            continue;
-        ImageFile file;
-        if (!file.open(workBinPaths[static_cast<size_t>(b)], true))
-            continue;
-        ImageChipScope chips(rxPins, txPins, b);
-        fwimages::writeRecordWord(*this, file, b, index);
-    }
+    writeSelectedBins(*this,
+                      [this, index](ImageFile& file, int b) { fwimages::writeRecordWord(*this, file, b, index); });
 }
 
 void FwRecordController::onRecordUpdated(FwRecord record)
