@@ -3,6 +3,7 @@
 // plainly.
 
 #include "app/model/FwRecordController.h"
+#include "bench/app/NullPage.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,42 +18,6 @@
 #include <unistd.h>
 
 namespace {
-
-class NullPage : public ParameterPage {
-public:
-    void setName(const std::string& name) override { name_ = name; }
-    std::string getName() const override { return name_; }
-    void setGroup(const std::string&, bool) override {}
-    std::string getGroup() const override { return std::string(); }
-    void setFilter(const std::string&, bool) override {}
-    void setTable(FwRecordTable*) override {}
-    void setController(FwRecordController*) override {}
-    void createWindow() override {}
-    void setBinValuesRead(bool) override {}
-    void setByteMode(bool) override {}
-    void setDeviceOpen(bool) override {}
-    void setOnlineTableLoaded(bool) override {}
-    void setOfflineTableLoaded(bool) override {}
-    void setBinLoaded(bool) override {}
-    void addBinColumn(const std::string&) override {}
-    void reload() override {}
-    void copyValueToDefaultColumn() override {}
-    void copyDefaultToValueColumns() override {}
-    void copyBinValues(int, const std::vector<int>&) override {}
-    std::vector<int> valuesOfBin(int) const override { return {}; }
-    void onRecordInserted(FwRecord, FwRecord) override {}
-    void onRecordRemoved(FwRecord) override {}
-    void onRecordUpdated(FwRecord) override {}
-    void onValuesCleared() override {}
-
-private:
-    std::string name_;
-};
-
-class NullPageFactory : public PageFactory {
-public:
-    std::unique_ptr<ParameterPage> createPage() override { return std::make_unique<NullPage>(); }
-};
 
 constexpr int kRegisters = 1600;
 constexpr int kImages = 8;
@@ -108,7 +73,7 @@ void BM_LoadTableAndEightImagesThenWriteAll(benchmark::State& state)
 {
     Fixture& f = fixture();
     SilentPrompt prompt;
-    NullPageFactory pages;
+    NullPageFactory<NullPage> pages;
     for (auto _ : state) {
         FwRecordController c(prompt, pages);
         c.settingsFile = (f.dir / "offlinetool.ini").string();

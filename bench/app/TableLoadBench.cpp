@@ -1,6 +1,7 @@
 // Loading a full register table into a controller, against parsing it alone.
 
 #include "app/model/FwRecordController.h"
+#include "bench/app/NullPage.h"
 #include "parser/CCsvParser.h"
 
 #include <benchmark/benchmark.h>
@@ -15,25 +16,13 @@
 
 namespace {
 
-// A page that keeps nothing: the benchmark measures the model, not a view.
-class NullPage : public ParameterPage {
+// A null page that copies every record of its group on reload, the way a
+// page that lists them does.
+class ListingPage : public NullPage {
 public:
-    void setName(const std::string& name) override { name_ = name; }
-    std::string getName() const override { return name_; }
     void setGroup(const std::string& group, bool) override { group_ = group; }
     std::string getGroup() const override { return group_; }
-    void setFilter(const std::string&, bool) override {}
     void setTable(FwRecordTable* table) override { table_ = table; }
-    void setController(FwRecordController*) override {}
-    void createWindow() override {}
-    void setBinValuesRead(bool) override {}
-    void setByteMode(bool) override {}
-    void setDeviceOpen(bool) override {}
-    void setOnlineTableLoaded(bool) override {}
-    void setOfflineTableLoaded(bool) override {}
-    void setBinLoaded(bool) override {}
-    void addBinColumn(const std::string&) override {}
-    // Copies every record the way a page that lists them does.
     void reload() override
     {
         rows_ = 0;
@@ -45,25 +34,11 @@ public:
         }
         benchmark::DoNotOptimize(rows_);
     }
-    void copyValueToDefaultColumn() override {}
-    void copyDefaultToValueColumns() override {}
-    void copyBinValues(int, const std::vector<int>&) override {}
-    std::vector<int> valuesOfBin(int) const override { return {}; }
-    void onRecordInserted(FwRecord, FwRecord) override {}
-    void onRecordRemoved(FwRecord) override {}
-    void onRecordUpdated(FwRecord) override {}
-    void onValuesCleared() override {}
 
 private:
-    std::string name_;
     std::string group_;
     FwRecordTable* table_ = nullptr;
     int rows_ = 0;
-};
-
-class NullPageFactory : public PageFactory {
-public:
-    std::unique_ptr<ParameterPage> createPage() override { return std::make_unique<NullPage>(); }
 };
 
 // Full off-line and on-line tables (1600 registers in 16 groups) with the
@@ -116,7 +91,7 @@ void BM_ParseOfflineTable(benchmark::State& state)
 {
     const std::string& path = tables().offline;
     SilentPrompt prompt;
-    NullPageFactory pages;
+    NullPageFactory<ListingPage> pages;
     for (auto _ : state) {
         state.PauseTiming();
         auto controller = std::make_unique<FwRecordController>(prompt, pages);
@@ -137,7 +112,7 @@ void BM_LoadOfflineTable(benchmark::State& state)
 {
     const std::string& path = tables().offline;
     SilentPrompt prompt;
-    NullPageFactory pages;
+    NullPageFactory<ListingPage> pages;
     for (auto _ : state) {
         state.PauseTiming();
         auto controller = std::make_unique<FwRecordController>(prompt, pages);
@@ -156,7 +131,7 @@ BENCHMARK(BM_LoadOfflineTable)->Unit(benchmark::kMillisecond);
 void BM_MergeOnlineTable(benchmark::State& state)
 {
     SilentPrompt prompt;
-    NullPageFactory pages;
+    NullPageFactory<ListingPage> pages;
     for (auto _ : state) {
         state.PauseTiming();
         auto controller = std::make_unique<FwRecordController>(prompt, pages);
