@@ -8,19 +8,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CountingCommand : Command {
-    explicit CountingCommand(int* deleted)
-        : deleted(deleted)
-    {
-    }
-    ~CountingCommand() override { ++*deleted; }
-    void execute() override {}
-    void unexecute() override {}
-    FwRecord getNewRecord() const override { return FwRecord(); }
-    FwRecord getOldRecord() const override { return FwRecord(); }
-    int* deleted;
-};
-
 using Bookkeeping = ControllerTest;
 
 TEST_F(Bookkeeping, ResetUnloadsButKeepsTableHeaderState)

@@ -19,6 +19,20 @@
 
 #include <unistd.h>
 
+// A command that only counts its destruction.
+struct CountingCommand : Command {
+    explicit CountingCommand(int* deleted)
+        : deleted(deleted)
+    {
+    }
+    ~CountingCommand() override { ++*deleted; }
+    void execute() override {}
+    void unexecute() override {}
+    FwRecord getNewRecord() const override { return FwRecord(); }
+    FwRecord getOldRecord() const override { return FwRecord(); }
+    int* deleted;
+};
+
 class ControllerTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -40,20 +40,6 @@ std::string snapshot(const FwRecordController& c, const RecordingPageFactory& pa
     return s.str();
 }
 
-// A command that only counts its destruction.
-struct CountingCommand : Command {
-    explicit CountingCommand(int* deleted)
-        : deleted(deleted)
-    {
-    }
-    ~CountingCommand() override { ++*deleted; }
-    void execute() override {}
-    void unexecute() override {}
-    FwRecord getNewRecord() const override { return FwRecord(); }
-    FwRecord getOldRecord() const override { return FwRecord(); }
-    int* deleted;
-};
-
 using TableLoad = ControllerTest;
 
 TEST_F(TableLoad, NewControllerDefaults)
