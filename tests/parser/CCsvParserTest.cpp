@@ -24,7 +24,7 @@ struct TypeCase {
 
 class FileType : public ParserTest, public ::testing::WithParamInterface<TypeCase> {};
 
-TEST_P(FileType, IsDecidedFromTheHeader)
+TEST_P(FileType, AndTheFormatMessage)
 {
     const TypeCase& c = GetParam();
     for (const char* name : {"t.csv", "t.tbl"}) {
@@ -354,34 +354,26 @@ TEST_F(ParserTest, PinSectionsPlainRxAndTx)
     EXPECT_EQ(getChipPin(t, kMaxChips).pinList, nullptr);
 }
 
-struct PinCase {
-    const char* what;
-    std::string section;
-    int type;
-};
-
-class PinSection : public ParserTest, public ::testing::WithParamInterface<PinCase> {};
-
-TEST_P(PinSection, Format)
+// A byte table with one register and then `section`: a malformed pin section
+// makes the whole table malformed.
+TypeCase pinCase(const char* what, const std::string& section, int type)
 {
-    const PinCase& c = GetParam();
-    Parsed p = parse(offlineHeader() + "0x0,0,1,A,0,,\n" + c.section);
-    EXPECT_EQ(p.table->fileType, c.type) << c.what;
+    return {what, offlineHeader() + "0x0,0,1,A,0,,\n" + section, type};
 }
 
-const PinCase kPinCases[] = {
-    {"a data row one cell too wide", "Pin Assignment,Rx\nchip,A\nid,1\npins,1\nX,CIN1,CIN2\n", -2},
-    {"missing id row", "Pin Assignment,Rx\nchip,A\npins,1\n,CIN1\n", -2},
-    {"misnamed chip row", "Pin Assignment,Rx\nchips,A\nid,1\npins,1\n,CIN1\n", -2},
-    {"pins row without values", "Pin Assignment,Rx\nchip,A\nid,1\npins\n", -2},
-    {"section cut short by the end of the file", "Pin Assignment,Rx\nchip,A\nid,1\npins,5\n,CIN1\n", 5},
-    {"control row of the wrong width", "Ctrl Pin Table\nchip,A,B\nid,1,2\npins,1,1\nINT,CIN1\n", -2},
-    {"blank row after the control rows", "Ctrl Pin Table\nchip,A\nid,1\npins,1\nINT,CIN1\n\n", -2},
-    {"control row without line end", "Ctrl Pin Table\nchip,A\nid,1\npins,1\nINT,CIN1", 5},
-    {"control table without rows", "Ctrl Pin Table\nchip,A\nid,1\npins,0\n", 5},
+const TypeCase kPinCases[] = {
+    pinCase("a data row one cell too wide", "Pin Assignment,Rx\nchip,A\nid,1\npins,1\nX,CIN1,CIN2\n", -2),
+    pinCase("missing id row", "Pin Assignment,Rx\nchip,A\npins,1\n,CIN1\n", -2),
+    pinCase("misnamed chip row", "Pin Assignment,Rx\nchips,A\nid,1\npins,1\n,CIN1\n", -2),
+    pinCase("pins row without values", "Pin Assignment,Rx\nchip,A\nid,1\npins\n", -2),
+    pinCase("section cut short by the end of the file", "Pin Assignment,Rx\nchip,A\nid,1\npins,5\n,CIN1\n", 5),
+    pinCase("control row of the wrong width", "Ctrl Pin Table\nchip,A,B\nid,1,2\npins,1,1\nINT,CIN1\n", -2),
+    pinCase("blank row after the control rows", "Ctrl Pin Table\nchip,A\nid,1\npins,1\nINT,CIN1\n\n", -2),
+    pinCase("control row without line end", "Ctrl Pin Table\nchip,A\nid,1\npins,1\nINT,CIN1", 5),
+    pinCase("control table without rows", "Ctrl Pin Table\nchip,A\nid,1\npins,0\n", 5),
 };
 
-INSTANTIATE_TEST_SUITE_P(Sections, PinSection, ::testing::ValuesIn(kPinCases));
+INSTANTIATE_TEST_SUITE_P(PinSections, FileType, ::testing::ValuesIn(kPinCases));
 
 TEST_F(ParserTest, PinsRowOfZerosHasNoDataRows)
 {
