@@ -35,17 +35,6 @@ inline Bytes slice(const Bytes& b, size_t offset, size_t n)
 
 class ImageTest : public ControllerTest {
 protected:
-    void SetUp() override
-    {
-        ControllerTest::SetUp();
-        previousClock = platform::setClock(&clock);
-    }
-    void TearDown() override
-    {
-        platform::setClock(previousClock);
-        ControllerTest::TearDown();
-    }
-
     // Copies an example file into the scratch folder; returns the copy's path.
     std::string copyExample(const std::string& name)
     {
@@ -80,8 +69,25 @@ protected:
     }
 
     platform::FixedClock clock{{2012, 3, 15, 14, 5, 0}};
-    platform::Clock* previousClock = nullptr;
+    platform::ScopedClock clockScope{&clock};
 };
+
+// Byte rows ItoOrder[0..ito) from offset 8 and TxOrder[0..tx) from offset
+// 0x10, four to a word, each holding its own index as default.
+inline std::string orderRows(int ito, int tx)
+{
+    std::string t;
+    char row[96];
+    for (int k = 0; k < ito; ++k) {
+        std::snprintf(row, sizeof row, "0x%08x,%d,1,ItoOrder[%d],%d,,\n", 8 + (k / 4) * 4, k % 4, k, k);
+        t += row;
+    }
+    for (int k = 0; k < tx; ++k) {
+        std::snprintf(row, sizeof row, "0x%08x,%d,1,TxOrder[%d],%d,,\n", 0x10 + (k / 4) * 4, k % 4, k, k);
+        t += row;
+    }
+    return t;
+}
 
 // A byte table with Rx and Tx pin sections: panel 4 x 6, eight ItoOrder and six
 // TxOrder records, a field outside its word and two beyond the image's end (one
@@ -104,15 +110,7 @@ inline std::string pinTable(const std::string& idAddress = "00009f00", int idLen
           "0x00002000,0,4,Beyond,0,,\n"
           "0xfffffffc,0,4,Wrapped,0,,\n"
           "////Order\n";
-    char row[96];
-    for (int k = 0; k < 8; ++k) {
-        std::snprintf(row, sizeof row, "0x%08x,%d,1,ItoOrder[%d],%d,,\n", 8 + (k / 4) * 4, k % 4, k, k);
-        t += row;
-    }
-    for (int k = 0; k < 6; ++k) {
-        std::snprintf(row, sizeof row, "0x%08x,%d,1,TxOrder[%d],%d,,\n", 0x10 + (k / 4) * 4, k % 4, k, k);
-        t += row;
-    }
+    t += orderRows(8, 6);
     t += "\n\n\nPin Assignment,Rx\nchip,REF," + altName + "\nid,0x28,0x29\npins,8,8\n";
     for (int i = 0; i < 8; ++i)
         t += ",CIN" + std::to_string(i) + ",CIN" + std::to_string(7 - i) + "\n";

@@ -63,15 +63,7 @@ std::string chipTable(int idLength)
                     "0x00000000,1,1,PanelLength[AXIS_NUM][1],6,,\n"
                     "0x00000000,2,1,INT,0,,\n"
                     "////Order\n";
-    char row[96];
-    for (int k = 0; k < 6; ++k) {
-        std::snprintf(row, sizeof row, "0x%08x,%d,1,ItoOrder[%d],%d,,\n", 8 + (k / 4) * 4, k % 4, k, k);
-        t += row;
-    }
-    for (int k = 0; k < 4; ++k) {
-        std::snprintf(row, sizeof row, "0x00000010,%d,1,TxOrder[%d],%d,,\n", k, k, k);
-        t += row;
-    }
+    t += orderRows(6, 4);
     t += "\n\n\nPin Assignment,Rx\nchip,REF,SMALL\nid,0x28,0x29\npins,6,4\n";
     for (int i = 0; i < 6; ++i)
         t += ",CIN" + std::to_string(i) + ",CIN" + std::to_string(i) + "\n";
