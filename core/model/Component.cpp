@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/model/OwnedMap.h"
 #include "core/model/QelExceptions.h"
 
 namespace Qel::Model {
@@ -42,51 +43,37 @@ Component::Component(const std::string& name, const unsigned char* data, int len
     m_bytes = createByteArray(data, length);
 }
 
-Component::Component(const Component& other) : SemiReflectionObj(other), m_bytes(other.m_bytes) {
-    copyChildrenFrom(other);
-}
+Component::Component(const Component& other)
+    : SemiReflectionObj(other), m_bytes(other.m_bytes), m_children(copyChildren(other.m_children)) {}
 
 Component::Component(const Component* prototype)
     : SemiReflectionObj(prototype != nullptr ? prototype->name() : std::string()) {
     if (prototype == nullptr) throw QelCmdModuleException("empty prototype in Component ctor");
     m_bytes = prototype->m_bytes;
-    copyChildrenFrom(*prototype);
+    m_children = copyChildren(prototype->m_children);
 }
 
-void Component::copyChildrenFrom(const Component& other) {
-    try {
-        for (const auto& entry : other.m_children)
-            m_children.emplace(entry.first, new Component(*entry.second));
-    } catch (...) {
-        for (auto& entry : m_children) delete entry.second;
-        m_children.clear();
-        throw;
-    }
+std::map<std::string, Component*> Component::copyChildren(const std::map<std::string, Component*>& children) {
+    return ownedmap::makeEach<Component>(children,
+                                         [](const std::string&, const Component* c) { return new Component(*c); });
 }
 
 Component& Component::operator=(const Component& other) {
     if (this == &other) return *this;
     // Copy the source's sub-components first, so a failure changes nothing.
-    std::map<std::string, Component*> copies;
+    std::map<std::string, Component*> copies = copyChildren(other.m_children);
     try {
-        for (const auto& entry : other.m_children) copies.emplace(entry.first, new Component(*entry.second));
+        SemiReflectionObj::operator=(other);
     } catch (...) {
-        for (auto& entry : copies) delete entry.second;
+        ownedmap::deleteAll(copies);
         throw;
     }
-    SemiReflectionObj::operator=(other);
     m_bytes = other.m_bytes;
-    for (auto& entry : copies) {
-        Component*& slot = m_children[entry.first];
-        delete slot;
-        slot = entry.second;
-    }
+    ownedmap::replaceEach(m_children, copies);
     return *this;
 }
 
-Component::~Component() {
-    for (auto& entry : m_children) delete entry.second;
-}
+Component::~Component() { ownedmap::deleteAll(m_children); }
 
 const std::vector<unsigned char>& Component::data() const { return m_bytes; }
 
@@ -161,11 +148,6 @@ Component* Component::subComponent(const std::string& name) const {
     return it == m_children.end() ? nullptr : it->second;
 }
 
-std::vector<std::string> Component::listSubComponent() const {
-    std::vector<std::string> names;
-    names.reserve(m_children.size());
-    for (const auto& entry : m_children) names.push_back(entry.first);
-    return names;
-}
+std::vector<std::string> Component::listSubComponent() const { return ownedmap::keysOf(m_children); }
 
 } // namespace Qel::Model

@@ -59,7 +59,7 @@ public:
 private:
     Component();
     static std::vector<unsigned char> createByteArray(const unsigned char* data, int length);
-    void copyChildrenFrom(const Component& other);
+    static std::map<std::string, Component*> copyChildren(const std::map<std::string, Component*>& children);
 
     std::vector<unsigned char> m_bytes;
     std::map<std::string, Component*> m_children;

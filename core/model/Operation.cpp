@@ -2,15 +2,14 @@
 
 #include <cstdio>
 
+#include "core/model/OwnedMap.h"
 #include "core/model/QelExceptions.h"
 
 namespace Qel::Model {
 
 Operation::Operation(const std::string& name) : Method(name), SemiReflectionObj(name) {}
 
-Operation::~Operation() {
-    for (auto& entry : m_commands) delete entry.second;
-}
+Operation::~Operation() { ownedmap::deleteAll(m_commands); }
 
 std::string Operation::name() const { return Method::name(); }
 

@@ -2,6 +2,7 @@
 
 #include "core/model/Method.h"
 #include "core/model/MethodFactory.h"
+#include "core/model/OwnedMap.h"
 
 namespace Qel::Model {
 
@@ -9,43 +10,27 @@ SemiReflectionObj::SemiReflectionObj() = default;
 
 SemiReflectionObj::SemiReflectionObj(const std::string& name) : m_name(name) {}
 
-SemiReflectionObj::SemiReflectionObj(const SemiReflectionObj& other)
-    : m_name(other.m_name), m_attributes(other.m_attributes) {
-    try {
-        for (const auto& entry : other.m_methods)
-            m_methods[entry.first] = MethodFactory::instance()->create(entry.first);
-    } catch (...) {
-        deleteMethods();
-        throw;
-    }
+namespace {
+// A fresh method from the factory for every method name of `methods`.
+std::map<std::string, Method*> remake(const std::map<std::string, Method*>& methods) {
+    return ownedmap::makeEach<Method>(
+        methods, [](const std::string& name, Method*) { return MethodFactory::instance()->create(name); });
 }
+} // namespace
+
+SemiReflectionObj::SemiReflectionObj(const SemiReflectionObj& other)
+    : m_name(other.m_name), m_attributes(other.m_attributes), m_methods(remake(other.m_methods)) {}
 
 SemiReflectionObj& SemiReflectionObj::operator=(const SemiReflectionObj& other) {
     if (this == &other) return *this;
     // Make every new method first, so a failure leaves this object unchanged.
-    std::map<std::string, Method*> fresh;
-    try {
-        for (const auto& entry : other.m_methods)
-            fresh[entry.first] = MethodFactory::instance()->create(entry.first);
-    } catch (...) {
-        for (auto& entry : fresh) delete entry.second;
-        throw;
-    }
+    std::map<std::string, Method*> fresh = remake(other.m_methods);
     m_attributes = other.m_attributes;
-    for (auto& entry : fresh) {
-        Method*& slot = m_methods[entry.first];
-        delete slot;
-        slot = entry.second;
-    }
+    ownedmap::replaceEach(m_methods, fresh);
     return *this;
 }
 
-SemiReflectionObj::~SemiReflectionObj() { deleteMethods(); }
-
-void SemiReflectionObj::deleteMethods() {
-    for (auto& entry : m_methods) delete entry.second;
-    m_methods.clear();
-}
+SemiReflectionObj::~SemiReflectionObj() { ownedmap::deleteAll(m_methods); }
 
 std::string SemiReflectionObj::name() const { return m_name; }
 
@@ -82,11 +67,6 @@ bool SemiReflectionObj::addMethod(const std::string& name, Method* method) {
     return true;
 }
 
-std::vector<std::string> SemiReflectionObj::listMethod() const {
-    std::vector<std::string> names;
-    names.reserve(m_methods.size());
-    for (const auto& entry : m_methods) names.push_back(entry.first);
-    return names;
-}
+std::vector<std::string> SemiReflectionObj::listMethod() const { return ownedmap::keysOf(m_methods); }
 
 } // namespace Qel::Model

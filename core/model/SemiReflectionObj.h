@@ -46,8 +46,6 @@ protected:
     SemiReflectionObj();
 
 private:
-    void deleteMethods();
-
     std::string m_name;
     std::map<std::string, std::string> m_attributes;
     std::map<std::string, Method*> m_methods;

@@ -197,6 +197,31 @@ TEST(Component, AssignmentKeepsNameAndUnrelatedParts) {
     EXPECT_EQ(target.listSubComponent().size(), 3u);
 }
 
+TEST(Component, FailedCopyOrAssignmentLeavesNothingBehind) {
+    // A method stored under a name the factory does not know cannot be re-made.
+    const std::string failure = "warning : unknow method namecustom";
+    auto topLevel = sampleTree();
+    topLevel->addMethod("custom", MethodFactory::instance()->create("value"));
+    auto inChild = sampleTree();
+    inChild->subComponent("B")->addMethod("custom", MethodFactory::instance()->create("value"));
+
+    EXPECT_EQ(errorOf([&] { Component copy(*topLevel); }), failure);
+    EXPECT_EQ(errorOf([&] { Component copy(*inChild); }), failure);
+    EXPECT_EQ(errorOf([&] { Component copy(inChild.get()); }), failure);
+
+    Component target("target", static_cast<char>(0x55), false);
+    target.addAttribute("Own", "1");
+    target.addComponent("Z", modeltest::field("Z", 5, 1, {0x5A}));
+    for (const Component* source : {topLevel.get(), inChild.get()}) {
+        // The sub-components are copied before the methods fail; the
+        // sanitizer run's leak check sees any copy that is not released.
+        EXPECT_EQ(errorOf([&] { target = *source; }), failure);
+        EXPECT_EQ(target.data(), Bytes({0x55}));
+        EXPECT_EQ(target.attributes(), (std::map<std::string, std::string>{{"Own", "1"}}));
+        EXPECT_EQ(target.listSubComponent(), (std::vector<std::string>{"Z"}));
+    }
+}
+
 TEST(ArgCursorTest, TakeMovesOnPeekDoesNot) {
     Component a("a", static_cast<char>(1), false);
     Component b("b", static_cast<char>(2), false);
