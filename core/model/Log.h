@@ -27,7 +27,7 @@ public:
     std::size_t sinkCount() const;
 
 private:
-    std::vector<LogSink*>* m_sinks;
+    std::vector<LogSink*> m_sinks;
 };
 
 } // namespace qel::utility::log
