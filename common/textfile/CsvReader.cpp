@@ -14,6 +14,27 @@ std::string fieldText(const char* begin, const char* end)
     return std::string(begin, nul ? static_cast<const char*>(nul) : end);
 }
 
+// Modes 1 and 3 cut a line the same way: a field ends at a separator or at
+// the terminator, and the end of the file ends the last field of an
+// unterminated line. `emit` gets the bounds of each field.
+template <class Emit>
+void cutFields(const std::string& line, char separator, char terminator, Emit emit)
+{
+    const char* data = line.data();
+    const size_t n = line.size();
+    size_t start = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (data[i] == separator) {
+            emit(start, i);
+            start = i + 1;
+        } else if (data[i] == terminator) {
+            emit(start, i);
+            return;
+        }
+    }
+    emit(start, n);
+}
+
 } // namespace
 
 CsvReader::~CsvReader()
@@ -164,36 +185,20 @@ void CsvReader::getRow(std::vector<std::string>& fields)
     }
 }
 
-// Mode 1: fields end at a separator or at the terminator; the end of the file
-// ends the last field of an unterminated line.
+// Mode 1: the fields as cut.
 void CsvReader::splitPlain(const std::string& line, std::vector<std::string>& fields) const
 {
     const char* data = line.data();
-    const size_t n = line.size();
-    size_t start = 0;
-    bool terminated = false;
-    for (size_t i = 0; i < n; ++i) {
-        if (data[i] == separator) {
-            fields.push_back(fieldText(data + start, data + i));
-            start = i + 1;
-        } else if (data[i] == lineTerminator) {
-            fields.push_back(fieldText(data + start, data + i));
-            terminated = true;
-            break;
-        }
-    }
-    if (!terminated)
-        fields.push_back(fieldText(data + start, data + n));
+    cutFields(line, separator, lineTerminator,
+              [&](size_t start, size_t cut) { fields.push_back(fieldText(data + start, data + cut)); });
 }
 
-// Mode 3: the cut points of mode 1; a leading quote and a trailing quote are
+// Mode 3: the fields as cut, with a leading quote and a trailing quote
 // stripped. The copy never leaves the field.
 void CsvReader::splitOptional(const std::string& line, std::vector<std::string>& fields) const
 {
     const char* data = line.data();
-    const size_t len = line.size();
-    size_t start = 0;
-    auto emit = [&](size_t cut) {
+    cutFields(line, separator, lineTerminator, [&](size_t start, size_t cut) {
         const size_t n = cut - start;
         const size_t skip = (n > 0 && data[start] == quote) ? 1 : 0;
         size_t copy = (n > 2 && data[cut - 1] == quote) ? n - 2 : n;
@@ -205,20 +210,7 @@ void CsvReader::splitOptional(const std::string& line, std::vector<std::string>&
                 --copy;
         }
         fields.push_back(fieldText(data + start + skip, data + start + skip + copy));
-    };
-    bool terminated = false;
-    for (size_t i = 0; i < len; ++i) {
-        if (data[i] == separator) {
-            emit(i);
-            start = i + 1;
-        } else if (data[i] == lineTerminator) {
-            emit(i);
-            terminated = true;
-            break;
-        }
-    }
-    if (!terminated)
-        emit(len);
+    });
 }
 
 // Mode 2: fields are the texts between pairs of quotes; an escaped quote is
