@@ -3,6 +3,7 @@
 #include "common/textfile/CsvReader.h"
 #include "parser/TableText.h"
 #include "platform/Files.h"
+#include "platform/Paths.h"
 
 #include <algorithm>
 #include <climits>
@@ -42,13 +43,6 @@ struct FolderId {
         return device != other.device ? device < other.device : inode < other.inode;
     }
 };
-
-std::string joinPath(const std::string& dir, const std::string& name)
-{
-    if (dir.empty() || dir.back() == '/' || dir.back() == '\\')
-        return dir + name;
-    return dir + "/" + name;
-}
 
 } // namespace
 
@@ -646,7 +640,7 @@ bool CCsvParser::findMatchFile(const std::string& dir, const char* mainCodeId, c
     if (::stat(dir.c_str(), &st) == 0 && !visited.ids.insert(FolderId{st.st_dev, st.st_ino}).second)
         return false;
     for (const platform::DirEntry& entry : platform::listDir(dir)) {
-        const std::string path = joinPath(dir, entry.name);
+        const std::string path = platform::joinPath(dir, entry.name);
         if (entry.isDirectory) {
             if (findMatchFile(path, mainCodeId, buildTime, visited))
                 return true;

@@ -40,4 +40,11 @@ std::string fileNameOfPath(const std::string& path)
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
+std::string joinPath(const std::string& dir, const std::string& name)
+{
+    if (dir.empty() || dir.back() == '/' || dir.back() == '\\')
+        return dir + name;
+    return dir + "/" + name;
+}
+
 } // namespace platform

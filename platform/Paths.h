@@ -17,5 +17,8 @@ bool setCurrentDir(const std::string& dir);
 std::string dirOfPath(const std::string& path);
 // The part of `path` after its last '/' or '\\'; the whole path when there is none.
 std::string fileNameOfPath(const std::string& path);
+// `name` inside folder `dir`: joined with '/' unless `dir` already ends in
+// '/' or '\\'; `name` alone when `dir` is empty.
+std::string joinPath(const std::string& dir, const std::string& name);
 
 } // namespace platform

@@ -28,6 +28,15 @@ TEST(Paths, SplitAtTheLastSlashOrBackslash)
     }
 }
 
+TEST(Paths, JoinAddsOneSeparatorWhereNoneIs)
+{
+    EXPECT_EQ(platform::joinPath("/tables", "a.csv"), "/tables/a.csv");
+    EXPECT_EQ(platform::joinPath("/tables/", "a.csv"), "/tables/a.csv");
+    EXPECT_EQ(platform::joinPath("C:\\Tables\\", "a.csv"), "C:\\Tables\\a.csv");
+    EXPECT_EQ(platform::joinPath("", "a.csv"), "a.csv");
+    EXPECT_EQ(platform::joinPath("/", "a.csv"), "/a.csv");
+}
+
 TEST(Paths, ProgramDirHoldsTheRunningProgram)
 {
     const std::string dir = platform::programDir();
