@@ -124,24 +124,17 @@ bool OperationFormatReader::init() {
         return false;
     }
 
-    bool ok = true;
-    {
-        QSqlQuery query(*m_db);
-        query.setForwardOnly(true);
-        if (!query.exec(QStringLiteral("SELECT * FROM Symbol"))) {
-            ok = false;
-        } else {
-            while (query.next())
-                m_symbols[text(query.value(0))] = text(query.value(1));
-            ok = !query.lastError().isValid();
-        }
-    }
-    if (!ok) {
+    std::vector<QSqlRecord> symbols;
+    try {
+        symbols = selectAll(*m_db, "SELECT * FROM Symbol");
+    } catch (const QelCmdModuleException&) {
         releaseConnection();
         std::printf("set query fail\n");
         std::fflush(stdout);
         return false;
     }
+    for (const QSqlRecord& row : symbols)
+        m_symbols[text(row.value(0))] = text(row.value(1));
 
     // Every list in the database is split at these two symbols; without them
     // no command could be read.
@@ -159,6 +152,17 @@ bool OperationFormatReader::init() {
 std::string OperationFormatReader::addSuccessiveInterfaceTo(const std::string& query,
                                                             const std::string& value) const {
     return query + " AND " + "Successive_Interface" + "='" + value + "'";
+}
+
+QStringList OperationFormatReader::listOf(const OpFormatNode* node, const std::string& key) const {
+    if (!node)
+        throw QelCmdModuleException("empty pointer");
+    const QVariant list = node->attribute(key);
+    if (list.isNull())
+        return {};
+    if (!isOpen())
+        throw QelCmdModuleException("database doesn't be opened");
+    return splitList(list.toString(), QString::fromStdString(symbol(kUnionSeparate)));
 }
 
 OpFormatNode* OperationFormatReader::operations() const {
@@ -204,16 +208,7 @@ OpFormatNode* OperationFormatReader::operations(const std::string& deviceId, con
 OpFormatNode* OperationFormatReader::commands(OpFormatNode* operation, const std::string& os,
                                               const std::string& interface,
                                               const std::string& successiveInterface) const {
-    if (!operation)
-        throw QelCmdModuleException("empty pointer");
-    const QVariant list = operation->attribute("Commands");
-    if (list.isNull())
-        return operation;
-    if (!isOpen())
-        throw QelCmdModuleException("database doesn't be opened");
-
-    const QString separator = QString::fromStdString(symbol(kUnionSeparate));
-    for (const QString& part : splitList(list.toString(), separator)) {
+    for (const QString& part : listOf(operation, "Commands")) {
         const std::string id = part.toStdString();
         std::string query = "SELECT * FROM Command WHERE CommandID='" + id + "' AND " + "OS='" + os +
                             "' AND " + "Interface='" + interface + "'";
@@ -233,15 +228,7 @@ OpFormatNode* OperationFormatReader::commands(OpFormatNode* operation, const std
 }
 
 OpFormatNode* OperationFormatReader::components(OpFormatNode* command) const {
-    if (!command)
-        throw QelCmdModuleException("empty pointer");
-    const QVariant list = command->attribute("CmdComponents");
-    if (list.isNull())
-        return command;
-    if (!isOpen())
-        throw QelCmdModuleException("database doesn't be opened");
-
-    const QString separator = QString::fromStdString(symbol(kUnionSeparate));
+    const QStringList parts = listOf(command, "CmdComponents");
     const QString multi = QString::fromStdString(symbol(kMulti));
     const std::string commandId = text(command->attribute("CommandID"));
     const std::string interface = text(command->attribute("Interface"));
@@ -249,7 +236,7 @@ OpFormatNode* OperationFormatReader::components(OpFormatNode* command) const {
     const std::string successive = text(command->attribute("Successive_Interface"));
     const std::string deviceId = text(command->attribute("DeviceID"));
 
-    for (const QString& part : splitList(list.toString(), separator)) {
+    for (const QString& part : parts) {
         // "Name" or "Name<Multi>count"; blanks around either element are ignored.
         const QStringList elements = splitList(part, multi);
         if (elements.isEmpty())

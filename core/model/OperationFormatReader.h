@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include <QtCore/qcontainerfwd.h>
+
 #include "core/model/MalvekExport.h"
 
 class QSqlDatabase;
@@ -69,6 +71,10 @@ private:
     bool isOpen() const;
     void releaseConnection();
     std::string symbol(const std::string& name) const;
+    // The parts of the node's list attribute `key`, split at the UnionSeparate
+    // symbol; none when the node has no such attribute. A null node or a
+    // closed database throws.
+    QStringList listOf(const OpFormatNode* node, const std::string& key) const;
 
     std::string m_resourcePath;
     std::map<std::string, std::string> m_settings;
