@@ -15,6 +15,21 @@ int lookup(const int (&table)[18], int cur)
 {
     return cur >= 0 && cur < 18 ? table[cur] : TransitionAlgorithm::Invalid;
 }
+
+// Takes one retry when any is left and prints retryFormat with the count that
+// remains; otherwise prints outText. True when the transfer is to be repeated.
+bool takeRetry(unsigned& left, const char* retryFormat, const char* outText)
+{
+    const bool retry = left > 0;
+    if (retry) {
+        --left;
+        std::printf(retryFormat, static_cast<int>(left));
+    } else {
+        std::fputs(outText, stdout);
+    }
+    std::fflush(stdout);
+    return retry;
+}
 } // namespace
 
 IORedLeadAlgo::IORedLeadAlgo() = default;
@@ -42,25 +57,14 @@ int IORedLeadAlgo::writeRule(SMEvent* event, int cur)
         return Invalid;
     switch (io->result.code()) {
     case 4:
-        if (m_writeRetriesLeft > 0) {
-            --m_writeRetriesLeft;
-            std::printf("retry write!, there is still %d\n", static_cast<int>(m_writeRetriesLeft));
-            std::fflush(stdout);
-            return Writing;
-        }
-        std::printf("Out of retry write!\n");
-        std::fflush(stdout);
-        return DeniedW;
+        return takeRetry(m_writeRetriesLeft, "retry write!, there is still %d\n", "Out of retry write!\n")
+                   ? Writing
+                   : DeniedW;
     case 3:
-        if (m_writeRetriesLeft > 0) {
-            --m_writeRetriesLeft;
-            std::printf("===retry write!, there is still %d===\n", static_cast<int>(m_writeRetriesLeft));
-            std::fflush(stdout);
-            return Writing;
-        }
-        std::printf("===Out of retry write!===\n");
-        std::fflush(stdout);
-        return DevBusyW;
+        return takeRetry(m_writeRetriesLeft, "===retry write!, there is still %d===\n",
+                         "===Out of retry write!===\n")
+                   ? Writing
+                   : DevBusyW;
     case 5:
         // A write that timed out or completed with an error is an unfinished
         // transfer (state 15), which the acknowledgement analysers retry.
@@ -82,16 +86,9 @@ int IORedLeadAlgo::readRule(SMEvent* event, int cur)
     if (!io)
         return Invalid;
     const int code = io->result.code();
-    if (code != 6) {
-        if (m_readRetriesLeft > 0) {
-            --m_readRetriesLeft;
-            std::printf("===retry read!, there is still %d===\n", static_cast<int>(m_readRetriesLeft));
-            std::fflush(stdout);
-            return Reading;
-        }
-        std::printf("===Out of read retry!===\n");
-        std::fflush(stdout);
-    }
+    if (code != 6
+        && takeRetry(m_readRetriesLeft, "===retry read!, there is still %d===\n", "===Out of read retry!===\n"))
+        return Reading;
     switch (code) {
     case 4: return DeniedR;
     case 3: return DevBusyR;
