@@ -78,26 +78,27 @@ void PortScript::clearCalls()
     m_calls.clear();
 }
 
-void PortScript::record(PortCall call)
+void PortScript::record(PortCall::Op op, const std::uint8_t* data, int length, int timeoutMs, const std::string& path)
 {
     if (!m_recording.load())
         return;
+    PortCall call;
+    call.op = op;
+    if (data && length > 0)
+        call.data.assign(data, data + length);
+    call.length = length;
+    call.timeoutMs = timeoutMs;
+    call.path = path;
     std::lock_guard<std::mutex> lock(m_mutex);
     m_calls.push_back(std::move(call));
 }
 
-// Waits for the time-out (or, without one, for the wake-up) and reports it.
-static PortResult waitOut(int timeoutMs, const WakeUp* wake, bool* timedOut)
+// Waits for the time-out (or, without one, for the wake-up): Woken or TimedOut.
+static PortResult waitOut(int timeoutMs, const WakeUp* wake)
 {
-    *timedOut = false;
-    if (timeoutMs < 0 && (!wake || wake->fd() < 0)) {
-        *timedOut = true; // nothing could ever end this wait
-        return PortResult::timedOut();
-    }
-    if (WakeUp::sleepFor(wake, timeoutMs))
-        return PortResult::woken();
-    *timedOut = true;
-    return PortResult::timedOut();
+    if (timeoutMs < 0 && (!wake || wake->fd() < 0))
+        return PortResult::timedOut(); // nothing could ever end this wait
+    return WakeUp::sleepFor(wake, timeoutMs) ? PortResult::woken() : PortResult::timedOut();
 }
 
 PortResult PortScript::play(Side side, std::uint8_t* buffer, int length, int timeoutMs, const WakeUp* wake)
@@ -133,13 +134,11 @@ PortResult PortScript::play(Side side, std::uint8_t* buffer, int length, int tim
     if (!step) {
         if (side == Out)
             return PortResult::done(length);
-        bool timedOut = false;
-        return waitOut(timeoutMs, wake, &timedOut);
+        return waitOut(timeoutMs, wake);
     }
     if (step->status == PortResult::TimedOut || step->status == PortResult::Woken) {
-        bool timedOut = false;
-        PortResult r = waitOut(timeoutMs, wake, &timedOut);
-        if (timedOut)
+        PortResult r = waitOut(timeoutMs, wake);
+        if (r.status == PortResult::TimedOut)
             popHead();
         return r;
     }
@@ -147,12 +146,8 @@ PortResult PortScript::play(Side side, std::uint8_t* buffer, int length, int tim
     auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(readyAt - Clock::now()).count();
     if (wait < 0)
         wait = 0;
-    if (timeoutMs >= 0 && wait > timeoutMs) {
-        // The answer is late: this call times out, the answer stays queued.
-        if (WakeUp::sleepFor(wake, timeoutMs))
-            return PortResult::woken();
-        return PortResult::timedOut();
-    }
+    if (timeoutMs >= 0 && wait > timeoutMs)
+        return waitOut(timeoutMs, wake); // the answer is late: it stays queued
     if (wait > 0 && WakeUp::sleepFor(wake, static_cast<int>(wait)))
         return PortResult::woken();
     popHead();
@@ -182,10 +177,7 @@ ScriptedHidPort::~ScriptedHidPort() = default;
 
 int ScriptedHidPort::open(const std::string& path)
 {
-    PortCall call;
-    call.op = PortCall::Open;
-    call.path = path;
-    m_script->record(std::move(call));
+    m_script->record(PortCall::Open, nullptr, 0, 0, path);
     int error;
     {
         std::lock_guard<std::mutex> lock(m_script->m_mutex);
@@ -202,9 +194,7 @@ void ScriptedHidPort::close()
     if (!m_open)
         return;
     m_open = false;
-    PortCall call;
-    call.op = PortCall::Close;
-    m_script->record(std::move(call));
+    m_script->record(PortCall::Close);
 }
 
 bool ScriptedHidPort::isOpen() const
@@ -213,20 +203,9 @@ bool ScriptedHidPort::isOpen() const
     return m_open;
 }
 
-static PortCall makeCall(PortCall::Op op, const std::uint8_t* data, int length, int timeoutMs, bool keepData = true)
-{
-    PortCall call;
-    call.op = op;
-    if (keepData && data && length > 0)
-        call.data.assign(data, data + length);
-    call.length = length;
-    call.timeoutMs = timeoutMs;
-    return call;
-}
-
 PortResult ScriptedHidPort::write(const std::uint8_t* data, int length, int timeoutMs, const WakeUp* wake)
 {
-    m_script->record(makeCall(PortCall::Write, data, length, timeoutMs, m_script->m_recording.load()));
+    m_script->record(PortCall::Write, data, length, timeoutMs);
     if (!isOpen())
         return PortResult::failed(EBADF);
     return m_script->play(PortScript::Out, nullptr, length, timeoutMs, wake);
@@ -234,7 +213,7 @@ PortResult ScriptedHidPort::write(const std::uint8_t* data, int length, int time
 
 PortResult ScriptedHidPort::read(std::uint8_t* data, int length, int timeoutMs, const WakeUp* wake)
 {
-    m_script->record(makeCall(PortCall::Read, data, length, timeoutMs, m_script->m_recording.load()));
+    m_script->record(PortCall::Read, data, length, timeoutMs);
     if (!isOpen())
         return PortResult::failed(EBADF);
     return m_script->play(PortScript::In, data, length, timeoutMs, wake);
@@ -242,7 +221,7 @@ PortResult ScriptedHidPort::read(std::uint8_t* data, int length, int timeoutMs, 
 
 PortResult ScriptedHidPort::setFeature(const std::uint8_t* data, int length, const WakeUp* wake)
 {
-    m_script->record(makeCall(PortCall::SetFeature, data, length, -1));
+    m_script->record(PortCall::SetFeature, data, length, -1);
     if (!isOpen())
         return PortResult::failed(EBADF);
     PortResult r = m_script->play(PortScript::Out, nullptr, length, -1, wake);
@@ -253,7 +232,7 @@ PortResult ScriptedHidPort::setFeature(const std::uint8_t* data, int length, con
 
 PortResult ScriptedHidPort::getFeature(std::uint8_t* data, int length, const WakeUp* wake)
 {
-    m_script->record(makeCall(PortCall::GetFeature, data, length, -1));
+    m_script->record(PortCall::GetFeature, data, length, -1);
     if (!isOpen())
         return PortResult::failed(EBADF);
     PortResult r = m_script->play(PortScript::In, data, length, -1, wake);

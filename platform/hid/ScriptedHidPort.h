@@ -75,7 +75,8 @@ private:
         Clock::time_point readyAt{};
     };
 
-    void record(PortCall call);
+    void record(PortCall::Op op, const std::uint8_t* data = nullptr, int length = 0, int timeoutMs = 0,
+                const std::string& path = {});
     PortResult play(Side side, std::uint8_t* buffer, int length, int timeoutMs, const WakeUp* wake);
 
     mutable std::mutex m_mutex;
