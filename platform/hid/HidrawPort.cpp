@@ -102,26 +102,28 @@ PortResult HidrawPort::read(std::uint8_t* data, int length, int timeoutMs, const
     return transfer(false, data, length, timeoutMs, wake);
 }
 
-PortResult HidrawPort::setFeature(const std::uint8_t* data, int length, const WakeUp*)
+PortResult HidrawPort::feature(bool set, std::uint8_t* data, int length)
 {
     if (!isOpen())
         return PortResult::failed(EBADF);
     if (length < 0) // would reach the system as a huge size
         return PortResult::failed(EINVAL);
-    if (::ioctl(m_fd.load(), HIDIOCSFEATURE(length), data) < 0)
+    const int rc = set ? ::ioctl(m_fd.load(), HIDIOCSFEATURE(length), data)
+                       : ::ioctl(m_fd.load(), HIDIOCGFEATURE(length), data);
+    if (rc < 0)
         return PortResult::failed(errno);
     return PortResult::done(length);
 }
 
+PortResult HidrawPort::setFeature(const std::uint8_t* data, int length, const WakeUp*)
+{
+    // The set-feature request only reads the buffer.
+    return feature(true, const_cast<std::uint8_t*>(data), length);
+}
+
 PortResult HidrawPort::getFeature(std::uint8_t* data, int length, const WakeUp*)
 {
-    if (!isOpen())
-        return PortResult::failed(EBADF);
-    if (length < 0) // would reach the system as a huge size
-        return PortResult::failed(EINVAL);
-    if (::ioctl(m_fd.load(), HIDIOCGFEATURE(length), data) < 0)
-        return PortResult::failed(errno);
-    return PortResult::done(length);
+    return feature(false, data, length);
 }
 
 } // namespace platform
