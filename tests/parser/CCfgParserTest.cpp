@@ -1,16 +1,12 @@
 #include "parser/CCfgParser.h"
 
-#include "tests/common/textfile/TempFiles.h"
+#include "tests/parser/ParserFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 #include <vector>
-
-struct CCfgParserAccess {
-    static const std::vector<Config>& content(const CCfgParser& p) { return *p.getContent(); }
-};
 
 namespace {
 

@@ -14,10 +14,6 @@
 #include <string>
 #include <vector>
 
-struct CCfgParserAccess {
-    static const std::vector<Config>& content(const CCfgParser& p) { return *p.getContent(); }
-};
-
 namespace {
 
 std::string examplePath(const std::string& name)

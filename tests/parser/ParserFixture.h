@@ -1,7 +1,9 @@
 #pragma once
 
-// Helpers shared by the parser tests: table texts and a parse on the heap.
+// Helpers shared by the parser tests: table texts, a parse on the heap and
+// the key=value parser's entries.
 
+#include "parser/CCfgParser.h"
 #include "parser/CCsvParser.h"
 
 #include "tests/common/textfile/TempFiles.h"
@@ -10,6 +12,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
+
+struct CCfgParserAccess {
+    static const std::vector<Config>& content(const CCfgParser& p) { return *p.getContent(); }
+};
 
 // A parser and its table copy, both on the heap (the table is large).
 struct Parsed {
