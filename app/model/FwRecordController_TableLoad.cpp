@@ -10,6 +10,7 @@
 #include "app/model/RegisterTableText.h"
 
 #include "parser/CCsvParser.h"
+#include "platform/Paths.h"
 #include "platform/PrivateProfile.h"
 
 #include <algorithm>
@@ -33,11 +34,9 @@ std::string fieldWithoutBlanks(const char (&field)[N])
 // "csv" when the file name (not its folder) ends in ".csv".
 bool hasCsvExtension(const char* path)
 {
-    std::string p(path);
-    std::size_t slash = p.find_last_of("/\\");
-    std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
-    std::size_t dot = name.rfind('.');
-    return dot != std::string::npos && name.substr(dot + 1) == "csv";
+    const std::string name = platform::fileNameOfPath(path);
+    const std::size_t dot = name.rfind('.');
+    return dot != std::string::npos && name.compare(dot + 1, std::string::npos, "csv") == 0;
 }
 
 // Parses `path` in full; the parser and its table live on the heap (the

@@ -2,6 +2,7 @@
 
 #include "common/textfile/Scramble.h"
 #include "platform/Files.h"
+#include "platform/Paths.h"
 
 #include <cstring>
 
@@ -47,12 +48,9 @@ std::string tblTwinPath(const std::string& csvPath)
 {
     // Only the file name is searched for its extension: a dot in a folder
     // name must not send the twin into another folder.
-    const std::size_t slash = csvPath.find_last_of("/\\");
-    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const std::size_t dot = csvPath.rfind('.');
-    if (dot == std::string::npos || dot < nameStart)
+    if (platform::fileNameOfPath(csvPath).find('.') == std::string::npos)
         return "tmp.tbl";
-    return csvPath.substr(0, dot) + ".tbl";
+    return csvPath.substr(0, csvPath.rfind('.')) + ".tbl";
 }
 
 bool convertCsvToTbl(const char* csvPath)
