@@ -1,5 +1,10 @@
 #pragma once
 
+#include "platform/Clock.h"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 // The firmware identity of one image: the firmware-ID block, the build time,
@@ -32,6 +37,34 @@ struct FwIdRecord {
     {
         std::memset(this, 0, sizeof(*this));
         attribute[0] = 'D';
+    }
+
+    // The build time of local time t, each field's decimal digits read as
+    // hexadecimal (2012 -> 0x2012).
+    void setBuildTime(const platform::LocalTime& t)
+    {
+        buildYear = toBcd(t.year, 4);
+        buildMonth = toBcd(t.month, 2);
+        buildDay = toBcd(t.day, 2);
+        buildHour = toBcd(t.hour, 2);
+        buildMinute = toBcd(t.minute, 2);
+    }
+
+    // The build time as an image holds it: year (high byte first), month,
+    // day, hour, minute.
+    std::array<unsigned char, 6> buildTimeBytes() const
+    {
+        return {static_cast<unsigned char>(buildYear >> 8), static_cast<unsigned char>(buildYear & 0xFF),
+                static_cast<unsigned char>(buildMonth),     static_cast<unsigned char>(buildDay),
+                static_cast<unsigned char>(buildHour),      static_cast<unsigned char>(buildMinute)};
+    }
+
+private:
+    static int toBcd(int n, int digits)
+    {
+        char text[16];
+        std::snprintf(text, sizeof text, "%0*d", digits, n);
+        return static_cast<int>(std::strtol(text, nullptr, 16));
     }
 };
 

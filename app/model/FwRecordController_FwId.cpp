@@ -10,8 +10,8 @@
 #include "platform/Paths.h"
 #include "platform/PrivateProfile.h"
 
+#include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -20,14 +20,6 @@ namespace {
 bool printable(unsigned char c)
 {
     return c >= 32 && c <= 126;
-}
-
-// "%02d" (or "%04d") of n read back as hexadecimal: 2012 -> 0x2012.
-int toBcd(int n, int digits)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%0*d", digits, n);
-    return static_cast<int>(std::strtol(text, nullptr, 16));
 }
 
 bool validImage(const FwRecordController& c, int b)
@@ -118,12 +110,8 @@ bool writeIdentity(FwRecordController& c, const FwIdRecord& record, int b, bool 
         file.writeAt(c.idAddress, block.bytes.data(), block.bytes.size());
     }
     const int timeAddress = c.buildTimeAddress();
-    const unsigned char time[6] = {
-        static_cast<unsigned char>(record.buildYear >> 8), static_cast<unsigned char>(record.buildYear & 0xFF),
-        static_cast<unsigned char>(record.buildMonth),     static_cast<unsigned char>(record.buildDay),
-        static_cast<unsigned char>(record.buildHour),      static_cast<unsigned char>(record.buildMinute),
-    };
-    file.writeAt(timeAddress, time, 6);
+    const std::array<unsigned char, 6> time = record.buildTimeBytes();
+    file.writeAt(timeAddress, time.data(), time.size());
     const unsigned char vid[6] = {
         static_cast<unsigned char>(record.vid & 0xFF),   static_cast<unsigned char>((record.vid >> 8) & 0xFF),
         static_cast<unsigned char>(record.pid & 0xFF),   static_cast<unsigned char>((record.pid >> 8) & 0xFF),
@@ -290,13 +278,8 @@ bool FwRecordController::stampBuildTime(int selection)
         return false;
     rxPins.selectForBin(b);
     txPins.selectForBin(b);
-    const platform::LocalTime t = platform::localTime();
     FwIdRecord copy = fwIds[static_cast<size_t>(b)];
-    copy.buildYear = toBcd(t.year, 4);
-    copy.buildMonth = toBcd(t.month, 2);
-    copy.buildDay = toBcd(t.day, 2);
-    copy.buildHour = toBcd(t.hour, 2);
-    copy.buildMinute = toBcd(t.minute, 2);
+    copy.setBuildTime(platform::localTime());
     fwIds[static_cast<size_t>(b)] = copy;
     return fwimages::writeIdentity(*this, copy, b, true);
 }

@@ -10,8 +10,8 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 
+#include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -20,13 +20,6 @@ namespace {
 
 // The mark shared by the names of the Mirt, Nolk, Prax and Sorn chips.
 constexpr const char* kFamilyChipMark = "MNPS";
-
-int toBcd(int n, int digits)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%0*d", digits, n);
-    return static_cast<int>(std::strtol(text, nullptr, 16));
-}
 
 } // namespace
 
@@ -47,16 +40,12 @@ std::string FwRecordController::makeFwFileNameOfBin(bool keepBuildTime, int b)
     if (rxPins.entries.empty() || b < 0 || static_cast<size_t>(b) >= fwIds.size())
         return std::string();
     if (isFamilyChip() && !keepBuildTime && idBlockChanged() && static_cast<size_t>(b) < workBinPaths.size()) {
-        const platform::LocalTime t = platform::localTime();
-        const int year = toBcd(t.year, 4);
-        const unsigned char time[6] = {
-            static_cast<unsigned char>(year >> 8),           static_cast<unsigned char>(year & 0xFF),
-            static_cast<unsigned char>(toBcd(t.month, 2)),  static_cast<unsigned char>(toBcd(t.day, 2)),
-            static_cast<unsigned char>(toBcd(t.hour, 2)),   static_cast<unsigned char>(toBcd(t.minute, 2)),
-        };
+        FwIdRecord stamp;
+        stamp.setBuildTime(platform::localTime());
+        const std::array<unsigned char, 6> time = stamp.buildTimeBytes();
         ImageFile file;
         if (file.open(workBinPaths[static_cast<size_t>(b)], true))
-            file.writeAt(buildTimeAddress(), time, 6);
+            file.writeAt(buildTimeAddress(), time.data(), time.size());
     }
     return fwFileName(fwIds[static_cast<size_t>(b)]);
 }
