@@ -33,10 +33,7 @@ IOResult IOAsych::submit(platform::HidPort* port, void* data, int length, int* d
     m_pending = true;
     m_data = static_cast<std::uint8_t*>(data);
     m_length = length;
-    if (m_kind == WriteKind)
-        m_first = m_useFileApi ? port->write(m_data, length, 0) : port->setFeature(m_data, length);
-    else
-        m_first = m_useFileApi ? port->read(m_data, length, 0) : port->getFeature(m_data, length);
+    m_first = portCall(*port, m_kind, m_useFileApi, m_data, length, 0, nullptr);
 
     if (m_first.status == platform::PortResult::Failed) {
         m_pending = false;
@@ -52,10 +49,8 @@ IOResult IOAsych::wait(platform::HidPort* port, int timeout, int* done)
     if (!m_pending)
         return IOResult(false, m_name + " session fail", 5, 0);
     platform::PortResult r = m_first;
-    if (r.status != platform::PortResult::Done && m_useFileApi && port) {
-        r = m_kind == WriteKind ? port->write(m_data, m_length, timeout < 0 ? 0 : timeout)
-                                : port->read(m_data, m_length, timeout < 0 ? 0 : timeout);
-    }
+    if (r.status != platform::PortResult::Done && m_useFileApi && port)
+        r = portCall(*port, m_kind, true, m_data, m_length, timeout < 0 ? 0 : timeout, nullptr);
     switch (r.status) {
     case platform::PortResult::Done:
         m_pending = false;

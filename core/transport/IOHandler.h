@@ -1,11 +1,14 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "core/transport/IOResult.h"
 
 namespace platform {
 class HidPort;
+struct PortResult;
+class WakeUp;
 }
 
 namespace Qel::Model {
@@ -33,6 +36,12 @@ public:
     virtual IOResult wait(platform::HidPort* port, int timeout, int* done) = 0;
 
 protected:
+    // One port call for a request of this kind: a plain report (useFileApi)
+    // or a feature report, which takes no time-out. Another kind fails with
+    // EINVAL.
+    static platform::PortResult portCall(platform::HidPort& port, int kind, bool useFileApi, std::uint8_t* data,
+                                         int length, int timeoutMs, const platform::WakeUp* wake);
+
     std::string m_name;
     int m_kind;
     bool m_useFileApi;

@@ -116,18 +116,16 @@ void IOThread::run()
             m_busy.store(false); // the caller withdrew it
             continue;
         }
-        const Request& rq = m_request;
+        Request& rq = m_request;
         platform::PortResult r = platform::PortResult::failed(EINVAL);
         if (rq.port) {
-            if (rq.kind == WriteKind) {
-                r = rq.useFileApi ? rq.port->write(rq.bytes.data(), rq.length, -1, &m_wake)
-                                  : rq.port->setFeature(rq.bytes.data(), rq.length, &m_wake);
-            } else if (rq.kind == ReadKind) {
+            std::uint8_t* buffer = rq.bytes.data();
+            if (rq.kind == ReadKind) {
                 m_incoming = rq.bytes; // a feature read needs its report id in byte 0
                 m_incoming.resize(static_cast<size_t>(std::max(rq.length, 0)));
-                r = rq.useFileApi ? rq.port->read(m_incoming.data(), rq.length, -1, &m_wake)
-                                  : rq.port->getFeature(m_incoming.data(), rq.length, &m_wake);
+                buffer = m_incoming.data();
             }
+            r = portCall(*rq.port, rq.kind, rq.useFileApi, buffer, rq.length, -1, &m_wake);
         }
         if (r.status == platform::PortResult::Done) {
             m_resultCount = rq.useFileApi ? r.count : rq.length;
