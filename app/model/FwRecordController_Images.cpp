@@ -198,7 +198,6 @@ bool FwRecordController::readValuesFromBin(const char* path)
     binLoaded = true;
     setPagesBinValuesRead(true);
 
-    const paramword::FieldKind byteKind = byteMode ? paramword::FieldKind::Byte : paramword::FieldKind::Bit;
     uint32_t word = 0;
     auto fieldValue = [&](const FwRecord& r) -> int {
         if (paramword::hasAddress(r.offlineAddress)) {
@@ -206,8 +205,7 @@ bool FwRecordController::readValuesFromBin(const char* path)
             file.readAt(wordOffset(startAddress, r.offlineAddress), bytes, 4);
             word = paramword::readBigEndian32(bytes);
         }
-        const paramword::FieldKind kind = r.isDefine ? paramword::FieldKind::Define : byteKind;
-        return static_cast<int>(paramword::extractField(word, kind, r.lsb, r.bits));
+        return static_cast<int>(paramword::extractField(word, paramword::kindOf(r.isDefine, byteMode), r.lsb, r.bits));
     };
 
     // Panel width and height of this image first; 0 when the table lacks them.
@@ -299,10 +297,9 @@ bool FwRecordController::composeWord(const unsigned char* current, const FwRecor
     }
     if (record.isDefine)
         return false;
-    const paramword::FieldKind kind = byteMode ? paramword::FieldKind::Byte : paramword::FieldKind::Bit;
     uint32_t word = 0;
-    if (!paramword::insertField(paramword::readBigEndian32(current), static_cast<uint32_t>(v), kind, record.lsb,
-                                record.bits, &word))
+    if (!paramword::insertField(paramword::readBigEndian32(current), static_cast<uint32_t>(v),
+                                paramword::kindOf(false, byteMode), record.lsb, record.bits, &word))
         return false;
     paramword::writeBigEndian32(word, out);
     return true;
