@@ -18,10 +18,8 @@
 #include <gtest/gtest.h>
 
 #include "core/model/OpFormatNode.h"
-#include "core/model/OperationFormatReader.h"
 #include "tests/core/model/reader/ReaderTestSupport.h"
 
-using Qel::Model::OperationFormatReader;
 using Qel::Model::OpFormatNode;
 using ReaderTest::attr;
 using ReaderTest::attrInt;
@@ -190,21 +188,18 @@ protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(std::filesystem::exists(ReaderTest::productionDatabase()))
             << ReaderTest::productionDatabase() << " was not built";
-        s_reader = new OperationFormatReader(ReaderTest::productionDatabase());
-        ASSERT_TRUE(s_reader->init());
+        s_db = new ReaderTest::ProductionTrees();
+        ASSERT_TRUE(s_db->opened());
         for (const Config& c : kConfigs)
-            s_trees[c.label()] = s_reader->operations(c.device, "Windows", c.interface, c.successive);
+            tree(c);  // every configuration reads without an error
     }
 
     static void TearDownTestSuite() {
-        for (auto& [label, tree] : s_trees)
-            delete tree;
-        s_trees.clear();
-        delete s_reader;
-        s_reader = nullptr;
+        delete s_db;
+        s_db = nullptr;
     }
 
-    static const OpFormatNode* tree(const Config& c) { return s_trees.at(c.label()); }
+    static const OpFormatNode* tree(const Config& c) { return s_db->tree(c.device, c.interface, c.successive); }
 
     // Rows of any query on the production file through a connection of its own.
     static std::vector<QSqlRecord> rows(const std::string& sql) {
@@ -231,12 +226,10 @@ protected:
         return tables;
     }
 
-    static OperationFormatReader* s_reader;
-    static std::map<std::string, OpFormatNode*> s_trees;
+    static ReaderTest::ProductionTrees* s_db;
 };
 
-OperationFormatReader* CommandDbLint::s_reader = nullptr;
-std::map<std::string, OpFormatNode*> CommandDbLint::s_trees;
+ReaderTest::ProductionTrees* CommandDbLint::s_db = nullptr;
 
 // --- Rules over every row of the file -------------------------------------
 

@@ -55,6 +55,16 @@ std::string productionDatabase() {
     return "res/Command.db";
 }
 
+ProductionTrees::ProductionTrees() : m_reader(productionDatabase()), m_opened(m_reader.init()) {}
+
+const OpFormatNode* ProductionTrees::tree(const std::string& device, const std::string& interface,
+                                          const std::string& successive) {
+    std::unique_ptr<OpFormatNode>& slot = m_trees[device + "/" + interface + "/" + successive];
+    if (!slot)
+        slot.reset(m_reader.operations(device, "Windows", interface, successive));
+    return slot.get();
+}
+
 std::string attr(const OpFormatNode* node, const std::string& key) {
     const QVariant value = node->attribute(key);
     return value.isNull() ? std::string() : value.toString().toStdString();

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/model/Component.h"
 #include "core/model/OpFormatNode.h"
+#include "core/model/OperationFormatReader.h"
 
 namespace ReaderTest {
 
@@ -30,6 +32,22 @@ void writeDatabase(const std::string& path, const std::vector<std::string>& stat
 
 // The database the build made from res/command_db.sql.
 std::string productionDatabase();
+
+// A reader on the production database with the operation tree of each device
+// configuration (OS "Windows") read once, on first use.
+class ProductionTrees {
+public:
+    ProductionTrees();
+    // True when the database opened.
+    bool opened() const { return m_opened; }
+    const Qel::Model::OpFormatNode* tree(const std::string& device, const std::string& interface,
+                                         const std::string& successive);
+
+private:
+    Qel::Model::OperationFormatReader m_reader;
+    bool m_opened;
+    std::map<std::string, std::unique_ptr<Qel::Model::OpFormatNode>> m_trees;
+};
 
 // The text of a node attribute ("" when absent or null).
 std::string attr(const Qel::Model::OpFormatNode* node, const std::string& key);

@@ -3,7 +3,6 @@
 // model's own methods.
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -16,12 +15,10 @@
 #include "core/model/CrcMethods.h"
 #include "core/model/Method.h"
 #include "core/model/OpFormatNode.h"
-#include "core/model/OperationFormatReader.h"
 #include "tests/core/model/reader/ReaderTestSupport.h"
 
 using Qel::Model::Component;
 using Qel::Model::invokeMethod;
-using Qel::Model::OperationFormatReader;
 using Qel::Model::OpFormatNode;
 using Bytes = std::vector<unsigned char>;
 
@@ -212,29 +209,21 @@ std::vector<FrameCase> cases() {
 class WireFrames : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        s_reader = new OperationFormatReader(ReaderTest::productionDatabase());
-        ASSERT_TRUE(s_reader->init());
+        s_db = new ReaderTest::ProductionTrees();
+        ASSERT_TRUE(s_db->opened());
     }
     static void TearDownTestSuite() {
-        for (auto& [key, tree] : s_trees)
-            delete tree;
-        s_trees.clear();
-        delete s_reader;
-        s_reader = nullptr;
+        delete s_db;
+        s_db = nullptr;
     }
     static const OpFormatNode* commandNode(const FrameCase& c) {
-        const std::string key = c.device + "/" + c.interface + "/" + c.successive;
-        if (!s_trees.count(key))
-            s_trees[key] = s_reader->operations(c.device, "Windows", c.interface, c.successive);
-        return ReaderTest::findCommand(s_trees[key], c.command);
+        return ReaderTest::findCommand(s_db->tree(c.device, c.interface, c.successive), c.command);
     }
 
-    static OperationFormatReader* s_reader;
-    static std::map<std::string, OpFormatNode*> s_trees;
+    static ReaderTest::ProductionTrees* s_db;
 };
 
-OperationFormatReader* WireFrames::s_reader = nullptr;
-std::map<std::string, OpFormatNode*> WireFrames::s_trees;
+ReaderTest::ProductionTrees* WireFrames::s_db = nullptr;
 
 // Fills the frame's fields and serialises it into a zeroed report.
 Bytes serialise(Component* frame, const FrameCase& c) {
@@ -254,6 +243,17 @@ Bytes serialise(Component* frame, const FrameCase& c) {
     return report.data();
 }
 
+// The receiving side: a fresh frame from the node, deserialised from `wire`,
+// checks its checksum fields (2: they hold, 3: they do not).
+int checkReceived(const OpFormatNode* node, int variableLen, const Bytes& wire) {
+    std::unique_ptr<Component> received = ReaderTest::buildCommand(node);
+    if (variableLen >= 0)
+        received->setAttribute("VariableLen", std::to_string(variableLen));
+    Component data("ACKData", wire.data(), static_cast<int>(wire.size()));
+    invokeMethod<int>(received.get(), "deserialize", &data);
+    return invokeMethod<int>(received.get(), "checkCrc");
+}
+
 TEST_F(WireFrames, ExampleFramesOfTheWireLayout) {
     for (const FrameCase& c : cases()) {
         SCOPED_TRACE(c.what);
@@ -267,23 +267,12 @@ TEST_F(WireFrames, ExampleFramesOfTheWireLayout) {
         for (std::size_t i = c.expected.size(); i < report.size(); ++i)
             ASSERT_EQ(report[i], 0) << "byte " << i << " after the frame";
 
-        // The receiving side: deserialised into a fresh copy the checksum
-        // holds, and one changed byte inside the coverage breaks it.
-        std::unique_ptr<Component> received = ReaderTest::buildCommand(node);
-        if (c.variableLen >= 0)
-            received->setAttribute("VariableLen", std::to_string(c.variableLen));
-        Component wire("ACKData", report.data(), static_cast<int>(report.size()));
-        invokeMethod<int>(received.get(), "deserialize", &wire);
-        EXPECT_EQ(invokeMethod<int>(received.get(), "checkCrc"), 2);
-
+        // Received as sent the checksum holds; one changed byte inside the
+        // coverage breaks it.
+        EXPECT_EQ(checkReceived(node, c.variableLen, report), 2);
         Bytes broken = report;
         broken[c.expected.size() - 1] ^= 0x40;
-        Component brokenWire("ACKData", broken.data(), static_cast<int>(broken.size()));
-        std::unique_ptr<Component> damaged = ReaderTest::buildCommand(node);
-        if (c.variableLen >= 0)
-            damaged->setAttribute("VariableLen", std::to_string(c.variableLen));
-        invokeMethod<int>(damaged.get(), "deserialize", &brokenWire);
-        EXPECT_EQ(invokeMethod<int>(damaged.get(), "checkCrc"), 3);
+        EXPECT_EQ(checkReceived(node, c.variableLen, broken), 3);
     }
 }
 
@@ -297,9 +286,8 @@ TEST_F(WireFrames, EveryFrameOfEveryConfigurationRoundTrips) {
     };
     int frames = 0;
     for (const auto& config : configs) {
-        std::unique_ptr<OpFormatNode> root(s_reader->operations(config[0], "Windows", config[1], config[2]));
         std::set<std::string> seen;
-        for (const OpFormatNode* op : root->children()) {
+        for (const OpFormatNode* op : s_db->tree(config[0], config[1], config[2])->children()) {
             for (const OpFormatNode* node : op->children()) {
                 if (!seen.insert(node->name()).second || ReaderTest::attrInt(node, "ABSLength") == 0)
                     continue;
@@ -318,11 +306,7 @@ TEST_F(WireFrames, EveryFrameOfEveryConfigurationRoundTrips) {
                     const Bytes filler(static_cast<std::size_t>(ReaderTest::attrInt(node, "ABSLength")), ack ? 0xA5 : 0);
                     Component report("serialdata", filler.data(), static_cast<int>(filler.size()));
                     ASSERT_NO_THROW(invokeMethod<int>(frame.get(), "serialize", &report));
-
-                    std::unique_ptr<Component> received = ReaderTest::buildCommand(node);
-                    received->setAttribute("VariableLen", std::to_string(payload));
-                    invokeMethod<int>(received.get(), "deserialize", &report);
-                    EXPECT_EQ(invokeMethod<int>(received.get(), "checkCrc"), 2);
+                    EXPECT_EQ(checkReceived(node, payload, report.data()), 2);
                     ++frames;
                 }
             }
