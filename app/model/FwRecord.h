@@ -87,7 +87,6 @@ FwRecord createRecord();
 // A copy of `record` with the next serial number of the process-wide counter.
 FwRecord copyRecordWithNewSerial(const FwRecord& record);
 
-// The process-wide counter's next serial number (for tests that need to see
-// the counter wrap).
+// Sets the process-wide counter's next serial number (for tests that need to
+// see the counter wrap).
 void setNextRecordSerial(int next);
-int nextRecordSerial();

@@ -45,11 +45,6 @@ void setNextRecordSerial(int next)
     g_recordSerial.store(next == 0 ? 1 : next);
 }
 
-int nextRecordSerial()
-{
-    return g_recordSerial.load();
-}
-
 FwRecordTable::FwRecordTable()
     : records_(kMaxRecords)
 {
