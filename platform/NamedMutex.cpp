@@ -147,58 +147,47 @@ NamedMutex::~NamedMutex()
 
 bool NamedMutex::lock()
 {
-    const auto me = std::this_thread::get_id();
-    std::unique_lock<std::mutex> lock(g_tableMutex);
-    if (m_shared->owner == me) {
-        ++m_shared->recursion;
-        return true;
-    }
-    m_shared->released.wait(lock, [&] { return m_shared->owner == std::thread::id(); });
-    // Claim it in this process, then wait for the other processes.
-    m_shared->owner = me;
-    const int fd = m_shared->fd;
-    lock.unlock();
-    int rc;
-    do {
-        rc = ::flock(fd, LOCK_EX);
-    } while (rc < 0 && errno == EINTR);
-    lock.lock();
-    if (rc < 0) {
-        m_shared->owner = std::thread::id();
-        m_shared->released.notify_one();
-        return false;
-    }
-    m_shared->recursion = 1;
-    return true;
+    return acquire(-1);
 }
 
 bool NamedMutex::tryLock(int timeoutMs)
 {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    return acquire(timeoutMs < 0 ? 0 : timeoutMs);
+}
+
+// Takes the lock file; timeoutMs < 0 waits without limit.
+static bool lockFile(int fd, int timeoutMs, std::chrono::steady_clock::time_point deadline)
+{
+    for (;;) {
+        if (::flock(fd, timeoutMs < 0 ? LOCK_EX : LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        if (timeoutMs < 0 || errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+bool NamedMutex::acquire(int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
     const auto me = std::this_thread::get_id();
     std::unique_lock<std::mutex> lock(g_tableMutex);
     if (m_shared->owner == me) {
         ++m_shared->recursion;
         return true;
     }
-    if (!m_shared->released.wait_until(lock, deadline, [&] { return m_shared->owner == std::thread::id(); }))
+    const auto unowned = [&] { return m_shared->owner == std::thread::id(); };
+    if (timeoutMs < 0)
+        m_shared->released.wait(lock, unowned);
+    else if (!m_shared->released.wait_until(lock, deadline, unowned))
         return false;
+    // Claim it in this process, then wait for the other processes.
     m_shared->owner = me;
     const int fd = m_shared->fd;
     lock.unlock();
-    bool got = false;
-    for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            got = true;
-            break;
-        }
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            break;
-        if (Clock::now() >= deadline)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    const bool got = lockFile(fd, timeoutMs, deadline);
     lock.lock();
     if (!got) {
         m_shared->owner = std::thread::id();

@@ -46,6 +46,9 @@ public:
     struct Shared;
 
 private:
+    // lock (timeoutMs < 0) and tryLock.
+    bool acquire(int timeoutMs);
+
     std::string m_name;
     std::shared_ptr<Shared> m_shared;
 };
