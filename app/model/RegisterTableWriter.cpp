@@ -149,6 +149,26 @@ void appendOfflineRecord(std::string& out, const FwRecord& record, int defaultVa
             defaultValue, descriptionCell(record), record.defineCorrelation);
 }
 
+// The pin sections of an off-line table, in its plain and in its direct .tbl
+// form alike: a type-5 table keeps its Rx, Tx and control-pin sections (a
+// single plain pin section would lose them on reading), any other table has
+// one plain pin section.
+void appendOfflinePinSections(std::string& out, const TableHeaderValues& header, const PinAssignment& rxPins,
+                              const PinAssignment& txPins, const CtrlPinTableData& ctrlPins)
+{
+    if (header.tableType != 5) {
+        if (rxPins.count() > 0)
+            appendPinSection(out, "\n\n\nPin Assignment\n", rxPins, PinNumbering::AsStored);
+        return;
+    }
+    if (rxPins.count() > 0)
+        appendPinSection(out, "\n\n\nPin Assignment,Rx\n", rxPins, PinNumbering::MinusOne);
+    if (txPins.count() > 0)
+        appendPinSection(out, "\n\n\nPin Assignment,Tx\n", txPins, PinNumbering::MinusOne);
+    if (ctrlPins.hasChips())
+        appendCtrlSection(out, ctrlPins);
+}
+
 bool startsWith(const char* text, const char* prefix)
 {
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
@@ -202,14 +222,7 @@ std::string buildOfflineTableText(const TableHeaderValues& header, const std::ve
         bool order = startsWith(record.name, "ItoOrder") || startsWith(record.name, "TxOrder");
         appendOfflineRecord(out, record, order ? record.tableDefault : record.defaultValue);
     }
-    const bool type5 = header.tableType == 5;
-    if (rxPins.count() > 0)
-        appendPinSection(out, type5 ? "\n\n\nPin Assignment,Rx\n" : "\n\n\nPin Assignment\n", rxPins,
-                         type5 ? PinNumbering::MinusOne : PinNumbering::AsStored);
-    if (type5 && txPins.count() > 0)
-        appendPinSection(out, "\n\n\nPin Assignment,Tx\n", txPins, PinNumbering::MinusOne);
-    if (type5 && ctrlPins.hasChips())
-        appendCtrlSection(out, ctrlPins);
+    appendOfflinePinSections(out, header, rxPins, txPins, ctrlPins);
     out += '\n';
     return out;
 }
@@ -226,18 +239,7 @@ std::string buildDirectTblText(const TableHeaderValues& header, const std::vecto
         appendGroupLine(out, lastGroup, record);
         appendOfflineRecord(out, record, record.defaultValue);
     }
-    if (header.tableType == 5) {
-        // A type-5 table keeps its Rx, Tx and control-pin sections, as in the
-        // plain form; a single plain pin section would lose them on reading.
-        if (rxPins.count() > 0)
-            appendPinSection(out, "\n\n\nPin Assignment,Rx\n", rxPins, PinNumbering::MinusOne);
-        if (txPins.count() > 0)
-            appendPinSection(out, "\n\n\nPin Assignment,Tx\n", txPins, PinNumbering::MinusOne);
-        if (ctrlPins.hasChips())
-            appendCtrlSection(out, ctrlPins);
-    } else if (rxPins.count() > 0) {
-        appendPinSection(out, "\n\n\nPin Assignment\n", rxPins, PinNumbering::AsStored);
-    }
+    appendOfflinePinSections(out, header, rxPins, txPins, ctrlPins);
     return out;
 }
 
