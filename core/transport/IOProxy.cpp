@@ -58,12 +58,8 @@ int IOProxy::request(RQPackage* package, int type)
     const int length = package->length();
     const int timeout = package->timeout();
     auto* event = new IOEvent(type, data, length, timeout, m_device);
-    const int next = m_algorithm->transition(event, this);
-    if (next == TransitionAlgorithm::Ignore) {
-        delete event;
-        return currentStateId();
-    }
-    if (!fire(next, event))
+    // fire drops the event when the rules ignore it.
+    if (!fire(m_algorithm->transition(event, this), event))
         return 0;
     return currentStateId();
 }
