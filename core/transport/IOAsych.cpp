@@ -11,7 +11,6 @@ IOAsych::~IOAsych() = default;
 bool IOAsych::start()
 {
     m_pending = false;
-    m_started = true;
     return true;
 }
 

@@ -26,7 +26,6 @@ public:
 
 private:
     bool m_pending = false;
-    bool m_started = false;
     std::uint8_t* m_data = nullptr;
     int m_length = 0;
     // What the first attempt in submit gave.
