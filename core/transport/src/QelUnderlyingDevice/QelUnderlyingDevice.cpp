@@ -13,8 +13,6 @@ constexpr int kMaxDumpBytes = 900;
 constexpr int kBytesPerLine = 15;
 } // namespace
 
-QelUnderlyingDevice::QelUnderlyingDevice() : m_platform(new HidUnderlyingDevice()) {}
-
 QelUnderlyingDevice::QelUnderlyingDevice(IQelUnderlyingDevice* platform)
     : m_platform(platform ? platform : new HidUnderlyingDevice())
 {

@@ -12,11 +12,10 @@ namespace Qel::Model {
 // platform device.
 class QelUnderlyingDevice : public IQelUnderlyingDevice {
 public:
-    // The platform device is a HidUnderlyingDevice over the port that
-    // platform::createHidPort makes for the path.
-    QelUnderlyingDevice();
-    // Takes the given platform device (not null).
-    explicit QelUnderlyingDevice(IQelUnderlyingDevice* platform);
+    // Takes the given platform device; without one it makes a
+    // HidUnderlyingDevice over the port that platform::createHidPort makes
+    // for the path.
+    explicit QelUnderlyingDevice(IQelUnderlyingDevice* platform = nullptr);
     ~QelUnderlyingDevice() override;
     QelUnderlyingDevice(const QelUnderlyingDevice&) = delete;
     QelUnderlyingDevice& operator=(const QelUnderlyingDevice&) = delete;
