@@ -11,16 +11,13 @@
 #include "platform/hid/HidrawPort.h"
 #include "platform/hid/ScriptedHidPort.h"
 #include "platform/hid/WakeUp.h"
+#include "TransportTestUtil.h"
 
 using namespace platform;
 using Clock = std::chrono::steady_clock;
+using transport_test::msSince;
 
 namespace {
-
-long msSince(Clock::time_point t)
-{
-    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
-}
 
 // The hidraw port's waiting and error paths, over a FIFO in place of a
 // device node (a FIFO opened read-write reads back what was written).

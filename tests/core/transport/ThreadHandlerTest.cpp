@@ -27,13 +27,9 @@ using platform::PortScript;
 using platform::ScriptStep;
 using transport_test::StdoutCapture;
 using Clock = std::chrono::steady_clock;
+using transport_test::msSince;
 
 namespace {
-
-long msSince(Clock::time_point t)
-{
-    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
-}
 
 // A device with the worker-thread handler pair over a scripted port.
 class ThreadedDeviceTest : public ::testing::Test {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <map>
 #include <memory>
@@ -14,6 +15,13 @@
 #include "platform/hid/ScriptedHidPort.h"
 
 namespace transport_test {
+
+// Milliseconds since t on the steady clock.
+inline long msSince(std::chrono::steady_clock::time_point t)
+{
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count());
+}
 
 // A device that plays a list of results per direction and counts the calls.
 class ScriptedDevice : public Qel::Model::IQelUnderlyingDevice {
