@@ -74,6 +74,13 @@ std::string generateTable(int& rows)
     return t;
 }
 
+std::string scratchPath(bool scrambledForm)
+{
+    return (std::filesystem::temp_directory_path()
+            / ("lundrax-bench-" + std::to_string(getpid()) + (scrambledForm ? ".tbl" : ".csv")))
+        .string();
+}
+
 const TableFile& table(bool scrambledForm)
 {
     static TableFile files[2];
@@ -84,9 +91,7 @@ const TableFile& table(bool scrambledForm)
             for (char& c : text)
                 c = scrambleByte(c);
         f.bytes = text;
-        f.path = (std::filesystem::temp_directory_path()
-                  / ("lundrax-bench-" + std::to_string(getpid()) + (scrambledForm ? ".tbl" : ".csv")))
-                     .string();
+        f.path = scratchPath(scrambledForm);
         FILE* out = std::fopen(f.path.c_str(), "wb");
         std::fwrite(f.bytes.data(), 1, f.bytes.size(), out);
         std::fclose(out);
@@ -135,12 +140,8 @@ BENCHMARK(BM_ReadTableBytes)->Unit(benchmark::kMicrosecond);
 struct Cleanup {
     ~Cleanup()
     {
-        for (bool s : {false, true}) {
-            const std::string path = (std::filesystem::temp_directory_path()
-                                      / ("lundrax-bench-" + std::to_string(getpid()) + (s ? ".tbl" : ".csv")))
-                                         .string();
-            std::remove(path.c_str());
-        }
+        for (bool s : {false, true})
+            std::remove(scratchPath(s).c_str());
     }
 } cleanup;
 
