@@ -77,21 +77,17 @@ IniFile* load(const char* path, bool exact)
     return ini;
 }
 
-struct SaveContext {
-    FILE* file;
-};
-
+// `user` is the FILE being written.
 void writeEntry(const char* key, void* value, void* user)
 {
-    std::fprintf(static_cast<SaveContext*>(user)->file, "%s=%s\n", key, static_cast<const char*>(value));
+    std::fprintf(static_cast<FILE*>(user), "%s=%s\n", key, static_cast<const char*>(value));
 }
 
 void writeSection(const char* name, void* value, void* user)
 {
-    SaveContext* ctx = static_cast<SaveContext*>(user);
-    std::fprintf(ctx->file, "[%s]\n", name);
+    std::fprintf(static_cast<FILE*>(user), "[%s]\n", name);
     hashTableForEachWith(static_cast<HashTable*>(value), writeEntry, user);
-    std::fprintf(ctx->file, "\n");
+    std::fprintf(static_cast<FILE*>(user), "\n");
 }
 
 void dumpEntry(const char* key, void* value)
@@ -257,8 +253,7 @@ void iniSave(IniFile* ini, const char* path)
     FILE* f = std::fopen(temp.c_str(), "w");
     if (f == nullptr)
         return;
-    SaveContext ctx{f};
-    hashTableForEachWith(ini->sections, writeSection, &ctx);
+    hashTableForEachWith(ini->sections, writeSection, f);
     const bool written = !std::ferror(f);
     if (std::fclose(f) != 0 || !written)
         return;
