@@ -38,7 +38,7 @@ TEST(Crc16, ContinuesFromAPreviousResult)
     const int first = crc16("12345", 5, nullptr);
     const unsigned short carry = static_cast<unsigned short>(first);
     EXPECT_EQ(crc16("6789", 4, &carry), 0x31C3);
-    EXPECT_GE(crc16("\xff\xfe\x80", 3, nullptr), 0) << "zero-extended, never negative";
+    EXPECT_EQ(crc16("\xff\xfe\x11", 3, nullptr), 0xFDBD) << "zero-extended, never negative";
 }
 
 } // namespace
