@@ -161,9 +161,12 @@ static bool lockFile(int fd, int timeoutMs, std::chrono::steady_clock::time_poin
     for (;;) {
         if (::flock(fd, timeoutMs < 0 ? LOCK_EX : LOCK_EX | LOCK_NB) == 0)
             return true;
-        if (errno == EINTR)
-            continue;
-        if (timeoutMs < 0 || errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline)
+        if (timeoutMs < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
