@@ -1,27 +1,9 @@
 #include "parser/CCfgParser.h"
 
+#include "parser/TableText.h"
+
 #include <cstdio>
 #include <cstring>
-
-namespace {
-
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string trimmed(const std::string& text)
-{
-    size_t b = 0;
-    size_t e = text.size();
-    while (b < e && isSpace(text[b]))
-        ++b;
-    while (e > b && isSpace(text[e - 1]))
-        --e;
-    return text.substr(b, e - b);
-}
-
-} // namespace
 
 CCfgParser::CCfgParser(const char* file)
     : fileName_(file ? file : ""), content_(new std::vector<Config>)
@@ -108,8 +90,8 @@ bool CCfgParser::parseLine(const std::string& line, std::string& key, std::strin
     const size_t eq = line.find('=');
     if (eq == std::string::npos)
         return false;
-    key = trimmed(line.substr(0, eq));
-    value = trimmed(line.substr(eq + 1));
+    key = ambrel::trim(line.substr(0, eq));
+    value = ambrel::trim(line.substr(eq + 1));
     return !key.empty() && !value.empty();
 }
 

@@ -104,6 +104,17 @@ std::string rightTrim(const std::string& text)
     return text.substr(0, e);
 }
 
+std::string trim(const std::string& text)
+{
+    size_t b = 0;
+    size_t e = text.size();
+    while (b < e && isBlankSpace(text[b]))
+        ++b;
+    while (e > b && isBlankSpace(text[e - 1]))
+        --e;
+    return text.substr(b, e - b);
+}
+
 std::vector<std::string> words(const std::string& text)
 {
     std::vector<std::string> result;

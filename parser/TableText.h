@@ -21,6 +21,8 @@ int filledCount(const std::vector<std::string>& row);
 const std::string& cellAt(const std::vector<std::string>& row, size_t k);
 // Removes trailing blank, TAB, FF, VT, LF and CR.
 std::string rightTrim(const std::string& text);
+// Removes leading and trailing blank, TAB, FF, VT, LF and CR.
+std::string trim(const std::string& text);
 // The blank-separated words of a text.
 std::vector<std::string> words(const std::string& text);
 // The first blank-free word of a text (empty when there is none).
