@@ -7,6 +7,7 @@
 #include "app/model/RegisterTableWriter.h"
 #include "parser/CCsvParser.h"
 #include "platform/Files.h"
+#include "platform/Paths.h"
 
 #include <array>
 #include <cstdio>
@@ -37,14 +38,6 @@ bool suffixPrefers(const std::string& candidate, const std::string& best, const 
 bool isTableName(const std::string& name)
 {
     return name.find(".csv") != std::string::npos || name.find(".tbl") != std::string::npos;
-}
-
-std::string joinPath(const std::string& folder, const std::string& name)
-{
-    if (folder.empty())
-        return name;
-    const char last = folder.back();
-    return last == '/' || last == '\\' ? folder + name : folder + "/" + name;
 }
 
 } // namespace
@@ -113,7 +106,7 @@ int FwRecordController::findTableInFolder(const char* folder, std::string& outPa
             continue;
         if (!isTableName(entry.name))
             continue;
-        const std::string path = joinPath(folder, entry.name);
+        const std::string path = platform::joinPath(folder, entry.name);
         if (platform::fileSize(path) < 0)
             continue;   // gone since the listing
         const int score = scoreTableForBin(path.c_str(), binPath);
