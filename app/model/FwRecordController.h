@@ -19,6 +19,7 @@
 #include "app/model/PageFactory.h"
 #include "app/model/ParameterPage.h"
 #include "app/model/PinAssignment.h"
+#include "app/model/SettingsPaths.h"
 #include "app/model/UserPrompt.h"
 #include "parser/RegisterTable.h"
 
@@ -38,9 +39,6 @@ struct CtrlPinColumn {
 };
 
 inline constexpr int kCtrlPinRows = 300;
-
-// Settings file of the program, relative to the current folder.
-inline constexpr const char* kOfflineToolIni = "./offlinetool.ini";
 
 class FwRecordController : public Observer {
 public:
@@ -265,9 +263,9 @@ public:
     // ---- Data ----
     UserPrompt& prompt;
     PageFactory& pageFactory;
-    // Settings file read for warnings; the program's is "./offlinetool.ini"
-    // in the current folder.
-    std::string settingsFile = kOfflineToolIni;
+    // Settings file read for warnings: the program's "offlinetool.ini";
+    // tests point it elsewhere.
+    std::string settingsFile = settings::offlineToolIni();
     // Guards the image working copies against the RAM worker.
     std::recursive_mutex binFileMutex;
 
