@@ -189,21 +189,19 @@ bool FwRecordTable::removeRecord(int index, bool notify)
     }
     if (notify)
         notifyRemoved(removed);
-    std::vector<FwRecord> changed;
-    {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
-        applyDefineLocked(removed, &changed);
-        // An observer may have changed the table meanwhile: remove the record
-        // where it stands now.
-        int at = validIndex(index) && records_[index].serialNum == removed.serialNum
-                     ? index
-                     : indexOfSerialNum(removed.serialNum);
-        if (at >= 0) {
-            std::rotate(records_.begin() + at, records_.begin() + at + 1, records_.begin() + count_);
-            --count_;
-        }
+    // The records that depend on a removed define hear of it while it still
+    // stands in the table.
+    propagateDefine(removed, true);
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    // An observer may have changed the table meanwhile: remove the record
+    // where it stands now.
+    const int at = validIndex(index) && records_[index].serialNum == removed.serialNum
+                       ? index
+                       : indexOfSerialNum(removed.serialNum);
+    if (at >= 0) {
+        std::rotate(records_.begin() + at, records_.begin() + at + 1, records_.begin() + count_);
+        --count_;
     }
-    notifyUpdatedAll(changed);
     return true;
 }
 

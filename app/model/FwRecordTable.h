@@ -50,7 +50,8 @@ public:
     // changes, when the table is full.
     bool insertRecord(int position, const FwRecord& record, bool notify);
     // Tells the observers while the record still stands in the table, applies
-    // its values as a define, then removes it. A bad index does nothing.
+    // its values as a define (the records whose flag changes are told, the
+    // define still in the table), then removes it. A bad index does nothing.
     bool removeRecord(int index, bool notify);
 
     // Sets the single value of the first record with exactly this name and
