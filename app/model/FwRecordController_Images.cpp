@@ -114,19 +114,27 @@ bool FwRecordController::checkBinMainCodeId(const char* path)
 
 bool FwRecordController::openBin(const char* path)
 {
-    std::lock_guard<std::recursive_mutex> lock(binFileMutex);
     const std::string name = platform::fileNameOfPath(path);
     const std::string working = workingCopyPath(name);
     // The image and its working copy must both be usable before anything of
-    // the image is kept, so that every per-image list stays in step.
-    ImageFile check;
-    if (!platform::copyFile(path, working, true) || !check.open(working, true)) {
+    // the image is kept, so that every per-image list stays in step. The
+    // message and the pages come after the lock: neither may wait for the UI
+    // thread while holding it.
+    bool usable = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(binFileMutex);
+        ImageFile check;
+        usable = platform::copyFile(path, working, true) && check.open(working, true);
+        if (usable) {
+            check.close();
+            binNames.push_back(name);
+            workBinPaths.push_back(working);
+        }
+    }
+    if (!usable) {
         prompt.show("Can not open the firmware image " + std::string(path) + " or make its working copy.");
         return false;
     }
-    check.close();
-    binNames.push_back(name);
-    workBinPaths.push_back(working);
     for (auto& page : pages)
         page->addBinColumn(name);
     if (favoritePage)
@@ -136,7 +144,8 @@ bool FwRecordController::openBin(const char* path)
 
 bool FwRecordController::loadBin(const char* path)
 {
-    std::lock_guard<std::recursive_mutex> lock(binFileMutex);
+    // The image operations below lock the working copies each for itself; the
+    // pages and messages in between are reached without the lock.
     {
         ImageFile original;
         if (!original.open(path, false)) {
@@ -156,13 +165,16 @@ bool FwRecordController::loadBin(const char* path)
         setBinSelection(image + 1);
 
     if (offlineTableLoaded) {
-        binTexts.resize(static_cast<size_t>(image) + 1);
-        binTexts[static_cast<size_t>(image)] = BinDisplayText();
-        fwIds.resize(static_cast<size_t>(image) + 1);
-        fwIds[static_cast<size_t>(image)].clear();
-        readBuildCount();
-        readFwId();
-        readValuesFromBin(path);
+        {
+            std::lock_guard<std::recursive_mutex> lock(binFileMutex);
+            binTexts.resize(static_cast<size_t>(image) + 1);
+            binTexts[static_cast<size_t>(image)] = BinDisplayText();
+            fwIds.resize(static_cast<size_t>(image) + 1);
+            fwIds[static_cast<size_t>(image)].clear();
+            readBuildCount();
+            readFwId();
+            readValuesFromBin(path);
+        }
         reloadPages();
         updateSelectedBins();
 
