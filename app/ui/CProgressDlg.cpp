@@ -55,6 +55,7 @@ int CProgressDlg::handleMessage(int message, long lParam)
 {
     const int result = state_.handleMessage(message, lParam);
     showState();
+    emit messageHandled(message, lParam);
     return result;
 }
 

@@ -40,6 +40,11 @@ public:
     void step(int position) override;
     void done() override;
 
+signals:
+    // A progress message was handled (the main window clears its busy flag
+    // on WM_PROGRESS_DONE).
+    void messageHandled(int message, qlonglong lParam);
+
 private:
     // Runs `change` now on the UI thread, or posts it from any other.
     void apply(std::function<void(CProgressDlg&)> change);

@@ -6,12 +6,23 @@
 #include "app/model/RegisterShowPageFactory.h"
 #include "tests/app/model/images/ImageTestSupport.h"
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class PageTest : public ImageTest {
 protected:
-    PageFactory& pageFactory() override { return showPages; }
+    PageFactory& pageFactory() override
+    {
+        if (!showPages)
+            showPages = std::make_unique<RegisterShowPageFactory>(uiDispatcher(), prompt, windowFactory());
+        return *showPages;
+    }
+    // Where the pages take their calls and windows; fixtures with views
+    // override both.
+    virtual UiDispatcher& uiDispatcher() { return ui; }
+    virtual PageWindowFactory* windowFactory() { return nullptr; }
 
     // The controller's page of that name (the favourites page included).
     RegisterShowPage* showPage(const std::string& name) const
@@ -94,5 +105,5 @@ protected:
     }
 
     InlineDispatcher ui;
-    RegisterShowPageFactory showPages{ui, prompt};
+    std::unique_ptr<RegisterShowPageFactory> showPages;
 };
