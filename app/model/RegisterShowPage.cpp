@@ -361,9 +361,9 @@ void RegisterShowPage::reloadNow()
             }
         }
     } else if (table_) {
-        const int count = table_->getCount();
-        for (int i = 0; i < count; ++i)
-            addRow(-1, table_->getRecord(i));
+        // Rows are built straight from the table's records: a page of one
+        // group passes over most of them.
+        table_->forEachRecord([this](const FwRecord& record) { addRow(-1, record); });
     }
     grid_.endBatch();
 }
