@@ -229,22 +229,23 @@ void ParameterSettingForm::checkTypeAgainstLength()
     correct(FormField::ByteLength, byteLength_, needed);
 }
 
+void ParameterSettingForm::cutToLimit(FormField f, std::string& text, std::size_t limit, const char* message)
+{
+    const std::string value = fieldText(f);
+    if (value.size() <= limit)
+        return;
+    prompt_.show(message);
+    correct(f, text, value.substr(0, limit));
+}
+
 void ParameterSettingForm::checkName()
 {
-    const std::string name = fieldText(FormField::Name);
-    if (name.size() <= kNameLimit)
-        return;
-    prompt_.show(kNameTooLong);
-    correct(FormField::Name, name_, name.substr(0, kNameLimit));
+    cutToLimit(FormField::Name, name_, kNameLimit, kNameTooLong);
 }
 
 void ParameterSettingForm::checkDescription()
 {
-    const std::string description = fieldText(FormField::Description);
-    if (description.size() <= kDescriptionLimit)
-        return;
-    prompt_.show(kDescriptionTooLong);
-    correct(FormField::Description, description_, description.substr(0, kDescriptionLimit));
+    cutToLimit(FormField::Description, description_, kDescriptionLimit, kDescriptionTooLong);
 }
 
 void ParameterSettingForm::reformatAddress()

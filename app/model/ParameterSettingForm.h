@@ -127,6 +127,8 @@ private:
     const Field& field(FormField f) const;
     // Sets the field and the text that belongs to it.
     void correct(FormField f, std::string& text, const std::string& value);
+    // A field longer than `limit` shows `message` and is cut to the limit.
+    void cutToLimit(FormField f, std::string& text, std::size_t limit, const char* message);
 
     UserPrompt& prompt_;
     std::string type_;

@@ -180,6 +180,12 @@ private:
     int serialOf(int row) const;
     // Table index of a row's record; -1 when the table does not hold it.
     int indexOfRow(int row) const;
+    // The table index of the first selected row's record when that record is
+    // enabled; -1 otherwise ("No items were selected!" when no row is).
+    int selectedEnabledIndex();
+    // Calls `visit` with the table index and the shown name of every selected
+    // row's record, in row order; rows whose record is gone are skipped.
+    void forEachSelectedRecord(const std::function<void(int index, const std::string& name)>& visit);
     // The settings file of the page's profile reads and writes.
     std::string settingsFile() const;
 

@@ -23,31 +23,29 @@ bool hasSlot(const FwRecord& record, int image)
 
 } // namespace
 
-void RegisterShowPage::deleteSelected()
+int RegisterShowPage::selectedEnabledIndex()
 {
     const int row = grid_.firstSelected();
     if (row < 0) {
         prompt_.show(kNothingSelected);
-        return;
+        return -1;
     }
+    // A disabled (grey) record is left alone, silently.
     if (!(statusOf(row) & 1))
-        return;
-    const int index = indexOfRow(row);
-    if (index < 0)
-        return;
-    table_->removeRecord(index, true);
+        return -1;
+    return indexOfRow(row);
+}
+
+void RegisterShowPage::deleteSelected()
+{
+    const int index = selectedEnabledIndex();
+    if (index >= 0)
+        table_->removeRecord(index, true);
 }
 
 void RegisterShowPage::addCopyOfSelected()
 {
-    const int row = grid_.firstSelected();
-    if (row < 0) {
-        prompt_.show(kNothingSelected);
-        return;
-    }
-    if (!(statusOf(row) & 1))
-        return;
-    const int index = indexOfRow(row);
+    const int index = selectedEnabledIndex();
     // A full table takes no copy (and hands out no serial number for one).
     if (index < 0 || table_->getCount() >= kMaxRecords)
         return;
@@ -55,42 +53,41 @@ void RegisterShowPage::addCopyOfSelected()
     table_->insertRecord(index + 1, copy, true);
 }
 
-void RegisterShowPage::addToFavorites()
+void RegisterShowPage::forEachSelectedRecord(const std::function<void(int index, const std::string& name)>& visit)
 {
     if (!controller_)
         return;
     for (int row : grid_.selectedRows()) {
-        const std::string name = grid_.cell(row, kColName);
         const int index = indexOfRow(row);
-        if (index < 0)
-            continue;
+        if (index >= 0)
+            visit(index, grid_.cell(row, kColName));
+    }
+}
+
+void RegisterShowPage::addToFavorites()
+{
+    forEachSelectedRecord([this](int index, const std::string& name) {
         std::vector<int>& favorites = controller_->favoriteRecords;
         if (std::find(favorites.begin(), favorites.end(), index) != favorites.end())
-            continue;
+            return;
         favorites.push_back(index);
         controller_->favoriteNames.push_back(name);
-    }
+    });
 }
 
 void RegisterShowPage::removeFromFavorites()
 {
-    if (!controller_)
-        return;
-    for (int row : grid_.selectedRows()) {
-        const std::string name = grid_.cell(row, kColName);
-        const int index = indexOfRow(row);
-        if (index < 0)
-            continue;
+    forEachSelectedRecord([this](int index, const std::string& name) {
         std::vector<int>& favorites = controller_->favoriteRecords;
         auto entry = std::find(favorites.begin(), favorites.end(), index);
         if (entry == favorites.end())
-            continue;
+            return;
         favorites.erase(entry);
         // Every entry of the name goes, so that it does not come back at the
         // next start.
         std::vector<std::string>& names = controller_->favoriteNames;
         names.erase(std::remove(names.begin(), names.end(), name), names.end());
-    }
+    });
 }
 
 void RegisterShowPage::copyValueToDefaultColumn()

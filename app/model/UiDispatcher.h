@@ -14,7 +14,9 @@
 // a thread that may be inside invokeAndWait. The program's dispatcher is the
 // Qt one (app/ui); headless users take InlineDispatcher.
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 class UiDispatcher {
 public:
@@ -24,6 +26,24 @@ public:
     virtual void invokeAndWait(const std::function<void()>& call) = 0;
     // The calling thread is the UI thread.
     virtual bool isUiThread() const = 0;
+
+protected:
+    // invokeAndWait for a caller off the UI thread: posts the call and waits
+    // until the UI thread has run it.
+    void postAndWait(const std::function<void()>& call)
+    {
+        std::mutex doneMutex;
+        std::condition_variable doneWake;
+        bool done = false;
+        post([&] {
+            call();
+            std::lock_guard<std::mutex> lock(doneMutex);
+            done = true;
+            doneWake.notify_all();
+        });
+        std::unique_lock<std::mutex> lock(doneMutex);
+        doneWake.wait(lock, [&] { return done; });
+    }
 };
 
 // Runs every call at once on the calling thread, which it takes for the UI

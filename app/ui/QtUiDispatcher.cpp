@@ -4,8 +4,6 @@
 #include <QObject>
 #include <QThread>
 
-#include <condition_variable>
-
 // The UI thread's end of the dispatcher. Its slot is invoked by name, so the
 // queued call carries nothing but the wish to run the next call.
 class DispatchReceiver : public QObject {
@@ -56,21 +54,10 @@ void QtUiDispatcher::runNext()
 
 void QtUiDispatcher::invokeAndWait(const std::function<void()>& call)
 {
-    if (isUiThread()) {
+    if (isUiThread())
         call();
-        return;
-    }
-    std::mutex doneMutex;
-    std::condition_variable doneWake;
-    bool done = false;
-    post([&] {
-        call();
-        std::lock_guard<std::mutex> lock(doneMutex);
-        done = true;
-        doneWake.notify_all();
-    });
-    std::unique_lock<std::mutex> lock(doneMutex);
-    doneWake.wait(lock, [&] { return done; });
+    else
+        postAndWait(call);
 }
 
 bool QtUiDispatcher::isUiThread() const

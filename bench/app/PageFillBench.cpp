@@ -6,6 +6,7 @@
 #include "app/model/RegisterShowPageFactory.h"
 #include "app/ui/QtUiDispatcher.h"
 #include "app/ui/RegisterShowPageView.h"
+#include "bench/app/ScratchDir.h"
 #include "tests/app/ui/FullTable.h"
 
 #include <benchmark/benchmark.h>
@@ -17,25 +18,12 @@
 #include <memory>
 #include <string>
 
-#include <unistd.h>
-
 namespace {
 
 struct Fixture {
-    std::filesystem::path dir;
-    std::unique_ptr<fulltable::Files> files;
-
-    Fixture()
-    {
-        dir = std::filesystem::temp_directory_path() / ("lundrax_page_bench_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        files = std::make_unique<fulltable::Files>(dir);
-    }
-    ~Fixture()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
+    ScratchDir scratch{"lundrax_page_bench"};
+    std::filesystem::path dir = scratch.path;
+    std::unique_ptr<fulltable::Files> files = std::make_unique<fulltable::Files>(dir);
 };
 
 Fixture& fixture()

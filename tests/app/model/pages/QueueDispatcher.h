@@ -28,21 +28,10 @@ public:
 
     void invokeAndWait(const std::function<void()>& call) override
     {
-        if (isUiThread()) {
+        if (isUiThread())
             call();
-            return;
-        }
-        std::mutex doneMutex;
-        std::condition_variable doneWake;
-        bool done = false;
-        post([&] {
-            call();
-            std::lock_guard<std::mutex> lock(doneMutex);
-            done = true;
-            doneWake.notify_all();
-        });
-        std::unique_lock<std::mutex> lock(doneMutex);
-        doneWake.wait(lock, [&] { return done; });
+        else
+            postAndWait(call);
     }
 
     bool isUiThread() const override { return std::this_thread::get_id() == ui_; }
