@@ -89,8 +89,9 @@ TEST_F(PageCommandsTest, AddInsertsACopyWithANewSerialNumberRightBelowTheRecord)
     EXPECT_EQ(copy.values, original.values);
     EXPECT_NE(copy.serialNum, original.serialNum);
     for (int k = 0; k < controller->table->getCount(); ++k) {
-        if (k != i + 1)
+        if (k != i + 1) {
             EXPECT_NE(controller->getRecord(k).serialNum, copy.serialNum) << k;
+        }
     }
     for (const char* name : {"All", "Touch"}) {
         RegisterShowPage* p = showPage(name);
