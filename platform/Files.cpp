@@ -20,21 +20,6 @@ namespace {
 // Links followed at most, as the system itself does.
 constexpr int kMaxLinks = 40;
 
-bool writeAll(int fd, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // The folder a path lies in as the system sees it (split at '/' only), "."
 // for a bare name.
 std::string folderOf(const std::string& path)
@@ -70,6 +55,36 @@ bool renameOver(const std::string& temp, const std::string& target)
 }
 
 } // namespace
+
+bool writeAt(int fd, const void* data, size_t n, off_t offset)
+{
+    const char* p = static_cast<const char*>(data);
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t w = ::pwrite(fd, p + done, n - done, offset + static_cast<off_t>(done));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return false;
+        done += static_cast<size_t>(w);
+    }
+    return true;
+}
+
+bool readAt(int fd, void* data, size_t n, off_t offset)
+{
+    char* p = static_cast<char*>(data);
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t r = ::pread(fd, p + done, n - done, offset + static_cast<off_t>(done));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        done += static_cast<size_t>(r);
+    }
+    return true;
+}
 
 int openRegularFile(const std::string& path, int flags, mode_t mode)
 {
@@ -235,7 +250,7 @@ bool writeFileAtomic(const std::string& path, const std::string& bytes)
         ::umask(mask);
         ::fchmod(fd, 0666 & ~mask);
     }
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = writeAt(fd, bytes.data(), bytes.size(), 0) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok)
         ok = renameOver(pattern, target);

@@ -8,6 +8,7 @@
 // or a folder is refused at once instead of waiting for a writer or being read
 // for ever.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -32,6 +33,13 @@ std::FILE* fopenRegularFile(const std::string& path, const char* mode);
 // when it is no link); a relative link text counts from the link's folder.
 // The last file need not exist. Empty when the links go round in a loop.
 std::string linkTarget(const std::string& path);
+
+// Writes n bytes at `offset` of an open file, however many calls it takes.
+// False when a write fails (disk full, file-size limit, I/O error).
+bool writeAt(int fd, const void* data, size_t n, off_t offset);
+// Reads exactly n bytes at `offset` of an open file. False when a read fails
+// or the file ends before.
+bool readAt(int fd, void* data, size_t n, off_t offset);
 
 // Reads a whole file as it is. False when the file cannot be read.
 bool readFile(const std::string& path, std::string& bytes);

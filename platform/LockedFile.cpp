@@ -1,5 +1,7 @@
 #include "platform/LockedFile.h"
 
+#include "platform/Files.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -99,16 +101,7 @@ bool LockedFile::replaceContent(const std::string& bytes)
     } while (r != 0 && errno == EINTR);
     if (r != 0)
         return false;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    return writeAt(fd_, bytes.data(), bytes.size(), 0);
 }
 
 void LockedFile::removeAndRelease()

@@ -3,7 +3,6 @@
 #include "platform/Files.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
@@ -14,47 +13,29 @@ bool ImageFile::open(const std::string& path, bool writable)
 {
     close();
     const int fd = platform::openRegularFile(path, writable ? O_RDWR : O_RDONLY);
-    if (fd < 0)
-        return false;
-    fd_ = fd;
-    ownsFd_ = true;
-    writable_ = writable;
-    if (!readWhole()) {
-        close();
-        return false;
-    }
-    return true;
+    return fd >= 0 && take(fd, true, writable);
 }
 
 bool ImageFile::open(int heldFd, bool writable)
 {
     close();
-    if (heldFd < 0)
-        return false;
-    fd_ = heldFd;
-    ownsFd_ = false;
+    return heldFd >= 0 && take(heldFd, false, writable);
+}
+
+bool ImageFile::take(int fd, bool owns, bool writable)
+{
+    fd_ = fd;
+    ownsFd_ = owns;
     writable_ = writable;
-    if (!readWhole()) {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 || st.st_size > kMaxSize) {
         close();
         return false;
     }
-    return true;
-}
-
-bool ImageFile::readWhole()
-{
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 || st.st_size > kMaxSize)
-        return false;
     data_.resize(static_cast<size_t>(st.st_size));
-    size_t done = 0;
-    while (done < data_.size()) {
-        const ssize_t n = ::pread(fd_, data_.data() + done, data_.size() - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;   // an error, or the file shrank meanwhile
-        done += static_cast<size_t>(n);
+    if (!platform::readAt(fd_, data_.data(), data_.size(), 0)) {   // also when it shrank meanwhile
+        close();
+        return false;
     }
     return true;
 }
@@ -112,16 +93,9 @@ bool ImageFile::flush()
 {
     if (fd_ < 0)
         return false;
-    size_t done = dirtyBegin_;
+    const size_t begin = dirtyBegin_;
     const size_t end = dirtyEnd_;
     dirtyBegin_ = dirtyEnd_ = 0;
-    while (done < end) {
-        const ssize_t n = ::pwrite(fd_, data_.data() + done, end - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;   // disk full, file-size limit, I/O error
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    // Fails on a full disk, a file-size limit or an I/O error.
+    return platform::writeAt(fd_, data_.data() + begin, end - begin, static_cast<off_t>(begin));
 }

@@ -59,7 +59,8 @@ public:
     const std::vector<unsigned char>& bytes() const { return data_; }
 
 private:
-    bool readWhole();
+    // Reads the whole file behind fd, which it closes when it owns it.
+    bool take(int fd, bool owns, bool writable);
 
     int fd_ = -1;
     bool ownsFd_ = false;

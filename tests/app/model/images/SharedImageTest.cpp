@@ -9,7 +9,6 @@
 #include <chrono>
 #include <csignal>
 #include <memory>
-#include <sys/resource.h>
 
 namespace fs = std::filesystem;
 
@@ -225,18 +224,13 @@ TEST_F(SharedImage, AFailedWorkingCopyWriteIsToldAndMadeGoodBeforeASave)
 
     // Writes from the parameter words (0x8000) on are cut off, as by a full
     // disk; the file-size limit holds for root as well.
-    struct rlimit previous {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = previous;
-    limited.rlim_cur = 0x8000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    FileSizeLimit limit(0x8000);
+    ASSERT_TRUE(limit.held());
     edit("MaxX", 1111);
     edit("MaxY", 2222);
     const Bytes afterEdits = fileBytes(working);
     const int refused = controller->saveBin(image.c_str(), 0);
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, oldHandler);
+    limit.lift();
 
     EXPECT_EQ(prompt.texts(), std::vector<std::string>{"Can not write the firmware image " + image + "."})
         << "told once for the image";
