@@ -18,11 +18,7 @@ namespace {
 
 std::string examplePath(const std::string& name)
 {
-    // The build names the source folder (__FILE__ may be relative when the
-    // compiler cache rewrites paths); the environment may name another.
-    const char* root = std::getenv("LUNDRAX_SOURCE_DIR");
-    const std::filesystem::path base = root ? std::filesystem::path(root) : std::filesystem::path(LUNDRAX_TEST_SOURCE_DIR);
-    return (base / "examples" / name).string();
+    return (std::filesystem::path(LUNDRAX_TEST_SOURCE_DIR) / "examples" / name).string();
 }
 
 struct Expected {
