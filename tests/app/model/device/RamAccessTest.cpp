@@ -158,8 +158,7 @@ TEST_F(RamTest, WritesChangedRecordsWithTheirMasks)
 {
     loadExampleTables();
     openDevice();
-    for (int i = 0; i < controller->table->getCount(); ++i)
-        controller->readRecordFromRam(i, true);
+    readAllRecords();
     setNewValue("MaxY", "700");
     setNewValue("TouchCount", "9");
     setNewValue("FrameCounter", "4294967295");
@@ -278,8 +277,7 @@ TEST_F(RamTest, CopyRomToBinCopiesReadValuesIntoTheCurrentImage)
     const std::string image = copyExample("offline_pins.bin");
     ASSERT_TRUE(loadImage(image));
     openDevice();
-    for (int i = 0; i < controller->table->getCount(); ++i)
-        controller->readRecordFromRam(i, true);
+    readAllRecords();
     // A value never read is not copied.
     FwRecord maxY = record("MaxY");
     setText(maxY.currentValue, "miss");

@@ -60,6 +60,13 @@ protected:
         virtualDevice().clearCalls();
     }
 
+    // The read worker's loop: every record read quietly and stored.
+    void readAllRecords()
+    {
+        for (int i = 0; i < controller->table->getCount(); ++i)
+            controller->readRecordFromRam(i, true);
+    }
+
     int indexOf(const std::string& name) const
     {
         const int index = controller->table->indexOfName(name);

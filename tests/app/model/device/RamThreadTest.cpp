@@ -25,8 +25,7 @@ TEST_F(RamTest, WorkerBesideUndoRedoAndDeviceQueries)
 
     std::atomic<bool> done{false};
     std::thread worker([&] {
-        for (int i = 0; i < kRecords; ++i)
-            controller->readRecordFromRam(i, true);
+        readAllRecords();
         runWriteWorker();
         done = true;
     });

@@ -18,8 +18,7 @@ TEST_F(UndoRedo, ImageEditsRoundTripThroughEverySelectedImage)
     ASSERT_TRUE(loadImage(path("second.bin")));
     controller->setBinSelection(0);   // both images
     openDevice();
-    for (int i = 0; i < controller->table->getCount(); ++i)
-        controller->readRecordFromRam(i, true);
+    readAllRecords();
     virtualDevice().clearCalls();
     const Bytes original[2] = {fileBytes(controller->workBinPaths[0]), fileBytes(controller->workBinPaths[1])};
 
@@ -53,8 +52,7 @@ TEST_F(UndoRedo, RamWritesAreUndoneInTheDevice)
 {
     loadExampleTables();
     openDevice();
-    for (int i = 0; i < controller->table->getCount(); ++i)
-        controller->readRecordFromRam(i, true);
+    readAllRecords();
     setNewValue("MaxY", "700");
     setNewValue("TouchCount", "9");
     runWriteWorker();
