@@ -10,6 +10,14 @@
 
 namespace {
 
+// Record i's byte: byte i % 4 of the word at (i / 4) * 4.
+uint32_t byteOf(const Words& words, int i)
+{
+    auto it = words.find(static_cast<uint32_t>((i / 4) * 4));
+    const uint32_t word = it == words.end() ? 0 : it->second;
+    return (word >> ((3 - i % 4) * 8)) & 0xFF;
+}
+
 TEST_F(RamTest, WorkerBesideUndoRedoAndDeviceQueries)
 {
     constexpr int kRecords = 400;
@@ -22,6 +30,8 @@ TEST_F(RamTest, WorkerBesideUndoRedoAndDeviceQueries)
         r.changed = true;
         controller->table->setRecord(i, r, true);
     }
+
+    const Words before = virtualDevice().words();
 
     std::atomic<bool> done{false};
     std::thread worker([&] {
@@ -39,13 +49,13 @@ TEST_F(RamTest, WorkerBesideUndoRedoAndDeviceQueries)
     }
     worker.join();
 
+    const Words after = virtualDevice().words();
     for (int i = 0; i < kRecords; ++i) {
         const FwRecord r = controller->getRecord(i);
-        const uint32_t word = virtualDevice().word(static_cast<uint32_t>((i / 4) * 4));
-        const uint32_t byte = (word >> ((3 - i % 4) * 8)) & 0xFF;
+        const uint32_t byte = byteOf(after, i);
         ASSERT_EQ(std::string(r.currentValue), std::to_string(byte)) << r.name;
         // Written, or taken back by an undo the worker's next edit made final.
-        ASSERT_TRUE(byte == 0 || byte == static_cast<uint32_t>(i % 250 + 1)) << r.name;
+        ASSERT_TRUE(byte == byteOf(before, i) || byte == static_cast<uint32_t>(i % 250 + 1)) << r.name;
     }
     EXPECT_LE(controller->undoStack.size() + controller->redoStack.size(), static_cast<size_t>(kRecords));
     EXPECT_TRUE(prompt.texts().empty());
