@@ -97,30 +97,6 @@ void FwRecordController::refreshSelection()
     updateSelectedBins();
 }
 
-// ---- Command history ----
-
-void FwRecordController::clearUndo()
-{
-    while (!undoStack.empty()) {
-        delete undoStack.back();
-        undoStack.pop_back();
-    }
-}
-
-void FwRecordController::clearRedo()
-{
-    while (!redoStack.empty()) {
-        delete redoStack.back();
-        redoStack.pop_back();
-    }
-}
-
-void FwRecordController::clearHistory()
-{
-    clearUndo();
-    clearRedo();
-}
-
 // ---- Selected images ----
 
 void FwRecordController::updateSelectedBins()
@@ -251,8 +227,9 @@ void FwRecordController::updatePagesBinLoaded(bool flag)
         page->setBinLoaded(flag);
 }
 
-void FwRecordController::updatePagesDeviceOpen(bool open)
+void FwRecordController::updatePagesDeviceOpen()
 {
+    const bool open = device.isOpen();
     for (ParameterPage* page : allPages())
         page->setDeviceOpen(open);
 }

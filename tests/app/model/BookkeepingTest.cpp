@@ -1,5 +1,6 @@
 // The controller's reset, destruction and bookkeeping.
 
+#include "platform/ostrel/VirtualController.h"
 #include "tests/app/model/ControllerTestSupport.h"
 
 #include <filesystem>
@@ -222,7 +223,9 @@ TEST_F(Bookkeeping, PageFanOut)
     c.copyPagesDefaultToValues();
     c.onlineTableLoaded = true;
     c.updatePagesOnlineTableLoaded();
-    c.updatePagesDeviceOpen(true);
+    ostrel::VirtualController::instance().reset();
+    ostrel::VirtualController::instance().plugIn();
+    ASSERT_TRUE(c.openDevice());
     for (RecordingPage* p : pages.live()) {
         SCOPED_TRACE(p->getName());
         EXPECT_TRUE(p->deviceOpen);
