@@ -2,21 +2,11 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 
 namespace ramtext {
 
 namespace {
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 const char* skipBlanks(const char* p)
 {
@@ -29,16 +19,10 @@ const char* skipBlanks(const char* p)
 
 uint32_t parseAddress(const char* text)
 {
-    const char* p = skipBlanks(text);
-    int width = 10;
-    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
-        p += 2;
-        width -= 2;
-    }
-    uint32_t value = 0;
-    for (; width > 0 && hexDigit(*p) >= 0; --width, ++p)
-        value = (value << 4) | static_cast<uint32_t>(hexDigit(*p));
-    return value;
+    // Ten characters at most, the prefix among them; more digits than a
+    // word holds keep the low 32 bits.
+    const std::string field(skipBlanks(text), 0, 10);
+    return static_cast<uint32_t>(std::strtoull(field.c_str(), nullptr, 16));
 }
 
 uint32_t parseDecimal(const char* text)
