@@ -184,6 +184,10 @@ void RegisterShowPage::addRow(int position, const FwRecord& record)
     if (position == -1 || position > grid_.rowCount())
         position = grid_.rowCount();
     const int row = grid_.insertRow(position);
+    {
+        std::lock_guard<std::mutex> lock(shownMutex_);
+        shownSerials_.insert(record.serialNum);
+    }
     grid_.setCell(row, kColOfflineAddress, record.offlineAddress);
     grid_.setCell(row, kColOnlineAddress, record.onlineAddress);
     grid_.setCell(row, kColName, record.name);
@@ -233,8 +237,15 @@ int RegisterShowPage::findRow(const FwRecord& record) const
 
 void RegisterShowPage::deleteRow(int row)
 {
-    if (row == -1 || !grid_.deleteRow(row))
+    if (row < 0 || row >= grid_.rowCount())
         return;
+    {
+        std::lock_guard<std::mutex> lock(shownMutex_);
+        auto shown = shownSerials_.find(serialOf(row));
+        if (shown != shownSerials_.end())
+            shownSerials_.erase(shown);
+    }
+    grid_.deleteRow(row);
     grid_.setSelected(row, true);
 }
 
@@ -314,11 +325,24 @@ void RegisterShowPage::onRecordInserted(FwRecord previous, FwRecord inserted)
 
 void RegisterShowPage::onRecordRemoved(FwRecord record)
 {
+    if (!mayShow(record.serialNum))
+        return;
     onUi([&] { deleteRow(findRow(record)); });
+}
+
+bool RegisterShowPage::mayShow(int serial) const
+{
+    std::lock_guard<std::mutex> lock(shownMutex_);
+    return shownSerials_.count(serial) != 0;
 }
 
 void RegisterShowPage::onRecordUpdated(FwRecord record)
 {
+    // Most pages have no row for a given record: they are spared the trip to
+    // the UI thread. (A row added meanwhile is built from the table, which
+    // already holds the record.)
+    if (!mayShow(record.serialNum))
+        return;
     onUi([&] {
         const int row = findRow(record);
         if (row >= 0)
@@ -350,6 +374,10 @@ void RegisterShowPage::reloadNow()
         return;
     grid_.beginBatch();
     grid_.deleteAllRows();
+    {
+        std::lock_guard<std::mutex> lock(shownMutex_);
+        shownSerials_.clear();
+    }
     if (name_ == kFavoritePageName) {
         if (controller_) {
             const std::vector<int> favorites = controller_->favoriteRecords;

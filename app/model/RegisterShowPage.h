@@ -27,7 +27,10 @@
 #include "app/model/UserPrompt.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -188,6 +191,8 @@ private:
     void forEachSelectedRecord(const std::function<void(int index, const std::string& name)>& visit);
     // The settings file of the page's profile reads and writes.
     std::string settingsFile() const;
+    // Some row shows the record of this serial number (any thread).
+    bool mayShow(int serial) const;
 
     UiDispatcher& ui_;
     UserPrompt& prompt_;
@@ -211,5 +216,9 @@ private:
     std::vector<int> binColumns_;
     int nextBinColumn_ = 3;
     bool windowCreated_ = false;
+    // The serial numbers the rows show, for callers off the UI thread; kept
+    // with the rows.
+    mutable std::mutex shownMutex_;
+    std::unordered_multiset<int> shownSerials_;
     std::unique_ptr<PageWindow> window_;   // after grid_: it draws the grid
 };

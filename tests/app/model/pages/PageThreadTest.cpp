@@ -79,6 +79,9 @@ TEST_F(PageThreadTest, AWorkersUpdatesReachThePagesOnTheUiThread)
                    });
     worker.join();
 
+    // Only the two pages that show MaxX and MaxY were reached for an update;
+    // every page for the cleared values; one call for the end.
+    EXPECT_EQ(queue.posted(), 200 * 2 + static_cast<int>(controller->pages.size()) + 1 + 1);
     EXPECT_GT(recorder.changes, 0);
     EXPECT_EQ(recorder.offUiThread, 0);
     EXPECT_GT(reads, 200);

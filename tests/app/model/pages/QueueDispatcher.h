@@ -23,7 +23,15 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex_);
         queue_.push_back(std::move(call));
+        ++posted_;
         wake_.notify_all();
+    }
+
+    // Calls posted so far (blocking calls included).
+    int posted() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return posted_;
     }
 
     void invokeAndWait(const std::function<void()>& call) override
@@ -56,7 +64,8 @@ public:
 
 private:
     std::thread::id ui_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
+    int posted_ = 0;
     std::condition_variable wake_;
     std::deque<std::function<void()>> queue_;
 };
