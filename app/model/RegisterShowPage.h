@@ -30,8 +30,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <unordered_set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class FwRecordController;
