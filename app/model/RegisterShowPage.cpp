@@ -11,13 +11,13 @@
 
 namespace {
 
-struct ColumnSpec {
+struct ColumnLayout {
     const char* title;
     int width;
 };
 
 // The logical columns in creation order, with their widths at creation.
-const ColumnSpec kColumns[kLogicalColumnCount] = {
+const ColumnLayout kColumns[kLogicalColumnCount] = {
     {"Off-line Address Offset", 100},
     {"On-line Address Offset", 100},
     {"Register Name", 150},

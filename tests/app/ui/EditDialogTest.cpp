@@ -1,11 +1,14 @@
 #include "app/ui/CParametersSettingDlg.h"
 #include "app/ui/ControlNames.h"
+#include "app/ui/QtUiDispatcher.h"
+#include "app/ui/QtUserPrompt.h"
 #include "tests/app/model/FakeUserPrompt.h"
 #include "tests/app/ui/QtTestSupport.h"
 
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include <climits>
@@ -114,4 +117,37 @@ TEST_F(EditDialogTest, OkKeepsTheDialogOpenForAValueThatIsNotANumber)
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(form.getBinValue(), INT_MAX);
     EXPECT_EQ(form.getDefaultValue(), 1920);
+}
+
+// With real message boxes: the box a check opens takes the focus from the
+// field that was about to get it, and that runs no second check.
+TEST(EditDialogWithBoxes, ACheckShowsOneBoxAndTheFieldTakesTheCorrection)
+{
+    QtUiDispatcher ui;
+    QtUserPrompt prompt(ui);
+    ParameterSettingForm form(prompt);
+    form.setType("long");
+    form.setByteLength("2");
+    form.setByteOffset("9");   // its own check would complain too
+    form.setEditFlags(false, true, true);
+    CParametersSettingDlg dialog(form);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+
+    std::vector<std::string> boxes;
+    ModalAnswerer answerer([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        boxes.push_back(box->text().toStdString());
+        box->button(QMessageBox::Ok)->click();
+    });
+    auto* type = dialog.findChild<QLineEdit*>(controlName(static_cast<int>(F::Type)));
+    auto* offset = dialog.findChild<QLineEdit*>(controlName(static_cast<int>(F::ByteOffset)));
+    type->setFocus();
+    offset->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == nullptr && !boxes.empty(); }));
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Warning :Unknown Parameter Type : long"}));
+    EXPECT_EQ(type->text(), "short");
+    EXPECT_EQ(form.getType(), "short");
 }

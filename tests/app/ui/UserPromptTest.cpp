@@ -4,6 +4,7 @@
 #include "app/ui/ControlNames.h"
 #include "tests/app/ui/QtTestSupport.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -77,6 +78,8 @@ TEST(QtUserPrompt, AFormRunsModallyInTheViewRegisteredForIt)
     QString shownValue;
     ModalAnswerer answerer([&](QWidget* modal) {
         EXPECT_EQ(modal->windowTitle(), "Dialog");
+        ASSERT_NE(modal->findChild<QLabel*>(), nullptr);
+        EXPECT_EQ(modal->findChild<QLabel*>()->text(), "New Value:");
         auto* edit = modal->findChild<QLineEdit*>(controlName(EditValueForm::kValueField));
         ASSERT_NE(edit, nullptr);
         shownValue = edit->text();
