@@ -1,7 +1,11 @@
 #pragma once
 
+#include <functional>
+
 // Local date and time for the stamps written into images. The program asks
 // platform::localTime(); tests install their own Clock to get exact bytes.
+// Every fixed pause of the program goes through platform::sleepMs, which tests
+// replace so that they run without waiting.
 
 namespace platform {
 
@@ -54,6 +58,28 @@ public:
 
 private:
     Clock* previous_;
+};
+
+// Pauses the calling thread for `ms` milliseconds through the installed sleep
+// function; nothing happens for ms <= 0. May be called from any thread.
+void sleepMs(int ms);
+
+// The function sleepMs calls (with ms > 0). An empty function restores the
+// real sleep. Returns the function installed before.
+using SleepFunction = std::function<void(int ms)>;
+SleepFunction setSleepFunction(SleepFunction sleep);
+
+// Installs a sleep function for the lifetime of the guard, then restores the
+// one before.
+class ScopedSleep {
+public:
+    explicit ScopedSleep(SleepFunction sleep) : previous_(setSleepFunction(std::move(sleep))) {}
+    ~ScopedSleep() { setSleepFunction(std::move(previous_)); }
+    ScopedSleep(const ScopedSleep&) = delete;
+    ScopedSleep& operator=(const ScopedSleep&) = delete;
+
+private:
+    SleepFunction previous_;
 };
 
 } // namespace platform
