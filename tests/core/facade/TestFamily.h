@@ -18,7 +18,8 @@ namespace facade_test {
 // acknowledgement through QelCore::doCommand. Each argument whose name is a
 // field of the command is copied into that field before; an argument named
 // "SerialData" that is not a command field receives the acknowledgement's
-// SerialData bytes after. It returns the _AckResult.
+// SerialData bytes after; a command of variable length sends as many bytes as
+// the "SerialData" argument holds. It returns the _AckResult.
 class ExchangeOp : public Qel::Model::Operation {
 public:
     ExchangeOp(const std::string& name, std::string commandId, std::string ackId)
@@ -33,12 +34,14 @@ public:
         const std::vector<Component*> given = collectArguments(args);
         Component* command = this->command(m_commandId);
         Component* ack = this->command(m_ackId);
+        auto out = arguments().find("SerialData");
+        if (out != arguments().end() && command->attribute("HasVariableLen") == "1")
+            command->setAttribute("VariableLen", std::to_string(given.at(out->second)->size()));
         for (const auto& [name, position] : arguments()) {
             if (Component* field = command->subComponent(name))
                 Component::copyValue(given.at(position), field);
         }
         const int result = core->doCommand(command, ack);
-        auto out = arguments().find("SerialData");
         if (out != arguments().end() && !command->hasSubComponent("SerialData"))
             Component::copyValue(ack->subComponent("SerialData"), given.at(out->second));
         return result;
