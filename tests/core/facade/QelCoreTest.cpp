@@ -3,6 +3,7 @@
 // and stale failure states counted on the port's call log, settings and every
 // boot error.
 
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -55,6 +56,14 @@ Bytes readFrame(const Configuration& c)
     return frameBytes("09 09 AC 86 00 00 10 00 00 34", 64);
 }
 
+// Runs f with its printed lines kept off the test output.
+template <typename F>
+auto quietly(F&& f)
+{
+    transport_test::StdoutCapture out;
+    return f();
+}
+
 bool isWrite(const PortCall& call) { return call.op == PortCall::Write || call.op == PortCall::SetFeature; }
 bool isRead(const PortCall& call) { return call.op == PortCall::Read || call.op == PortCall::GetFeature; }
 
@@ -82,6 +91,13 @@ protected:
             core.boot(&reader);
     }
     void boot(QelCore& core, const Configuration& c) { boot(core, std::vector<Configuration>{c}); }
+
+    // The controller refuses every read of the next exchange (state 16).
+    void refuseReads(const Configuration& c)
+    {
+        for (int i = 0; i < 3; ++i)
+            script(c).pushRead(ScriptStep::fail(EIO));
+    }
 
     platform::PortScript& script(const Configuration& c) { return *bench->scripts.at(c.device.at("DevicePath")); }
 
@@ -183,8 +199,7 @@ TEST_F(CoreTest, AFailedTransferIsSubmittedFourTimesAtMost)
     badCrc[2] ^= 0x01;
     for (int i = 0; i < 6; ++i)
         script(c).pushRead(ScriptStep::ok(badCrc));
-    transport_test::StdoutCapture out;
-    EXPECT_EQ(ACK_FAIL, doOperation(&core, "PING"));
+    EXPECT_EQ(ACK_FAIL, quietly([&] { return doOperation(&core, "PING"); }));
     EXPECT_EQ(4u, writes(c).size());
     EXPECT_EQ(4, count(c, isRead));
     EXPECT_EQ(frameBytes("09 03 6F 87", 64), writes(c)[3].data);
@@ -192,7 +207,7 @@ TEST_F(CoreTest, AFailedTransferIsSubmittedFourTimesAtMost)
     // A bad checksum and then a good answer: two submissions, success.
     script(c).clearCalls();
     script(c).pushRead(ScriptStep::ok(okAck(c))); // after the two bad ones still queued
-    EXPECT_EQ(ACK_OK, doOperation(&core, "PING"));
+    EXPECT_EQ(ACK_OK, quietly([&] { return doOperation(&core, "PING"); }));
     EXPECT_EQ(3u, writes(c).size());
 }
 
@@ -204,11 +219,10 @@ TEST_F(CoreTest, AResubmissionAsksWithTheTemplateAgain)
     QelCore core;
     boot(core, c);
     Bytes wrongId = okAck(c);
-    wrongId[0] = 0x25;
+    wrongId[0] = 0x22;
     script(c).pushRead(ScriptStep::ok(wrongId));
     script(c).pushRead(ScriptStep::ok(okAck(c)));
-    transport_test::StdoutCapture out;
-    EXPECT_EQ(ACK_OK, doOperation(&core, "PING"));
+    EXPECT_EQ(ACK_OK, quietly([&] { return doOperation(&core, "PING"); }));
     std::vector<PortCall> reads;
     for (const PortCall& call : script(c).calls())
         if (call.op == PortCall::GetFeature)
@@ -227,17 +241,16 @@ TEST_F(CoreTest, StaleFailureStates)
         const Configuration& c = configuration("Kez USB");
         QelCore core;
         boot(core, c);
-        script(c).pushRead(ScriptStep::fail(5));
-        transport_test::StdoutCapture out;
-        EXPECT_EQ(ACK_FAIL, doOperation(&core, "FLASH"));
+        refuseReads(c);
+        EXPECT_EQ(ACK_FAIL, quietly([&] { return doOperation(&core, "FLASH"); }));
         EXPECT_EQ(1u, writes(c).size());
         script(c).pushRead(ScriptStep::ok(okAck(c)));
-        EXPECT_EQ(ACK_OK, doOperation(&core, "PING"));
+        EXPECT_EQ(ACK_OK, quietly([&] { return doOperation(&core, "PING"); }));
         EXPECT_EQ(2u, writes(c).size());
 
         // "IOStatusReset" clears the stale state: the next command goes out at once.
-        script(c).pushRead(ScriptStep::fail(5));
-        EXPECT_EQ(ACK_FAIL, doOperation(&core, "FLASH"));
+        refuseReads(c);
+        EXPECT_EQ(ACK_FAIL, quietly([&] { return doOperation(&core, "FLASH"); }));
         core.setAttribute("IOStatusReset", "");
         script(c).pushRead(ScriptStep::ok(okAck(c)));
         script(c).clearCalls();
@@ -249,9 +262,8 @@ TEST_F(CoreTest, StaleFailureStates)
         const Configuration& c = configuration("Kez I2C");
         QelCore core;
         boot(core, c);
-        script(c).pushRead(ScriptStep::fail(5));
-        transport_test::StdoutCapture out;
-        EXPECT_EQ(ACK_FAIL, doOperation(&core, "FLASH"));
+        refuseReads(c);
+        EXPECT_EQ(ACK_FAIL, quietly([&] { return doOperation(&core, "FLASH"); }));
         script(c).pushRead(ScriptStep::ok(okAck(c)));
         script(c).clearCalls();
         EXPECT_EQ(ACK_OK, doOperation(&core, "PING"));
@@ -264,11 +276,9 @@ TEST_F(CoreTest, ACommandThatThrowsResetsTheSession)
     const Configuration& c = configuration("Kez USB");
     QelCore core;
     boot(core, c);
-    script(c).pushRead(ScriptStep::fail(5));
-    {
-        transport_test::StdoutCapture out;
-        EXPECT_EQ(ACK_FAIL, doOperation(&core, "FLASH")); // leaves the session in its failure state
-    }
+    refuseReads(c);
+    // A failed flash command leaves the session in its failure state.
+    EXPECT_EQ(ACK_FAIL, quietly([&] { return doOperation(&core, "FLASH"); }));
     Component command("Bad", 0, true);
     command.addAttribute("Interface", "SPI");
     Component ack("Ack", 0, true);
@@ -300,8 +310,7 @@ TEST_F(CoreTest, ACommandThatOnlyReadsIsNotWritten)
          {"ABSLength", "64"}, {"DoRead", "1"}, {"Timeout", "1000"}},
         {{"HidReportID", 0, 1}, {"Length", 1, 1}, {"CRC", 2, 1}, {"Status", 3, 2}, {"ACK", 5, 2}}));
     script(c).pushRead(ScriptStep::ok(frameBytes("0A 06 6F 00 00 DE AD", 64)));
-    transport_test::StdoutCapture out;
-    EXPECT_EQ(ACK_DEAD, core.doCommand(&command, ack.get()));
+    EXPECT_EQ(ACK_DEAD, quietly([&] { return core.doCommand(&command, ack.get()); }));
     EXPECT_EQ(0u, writes(c).size());
     EXPECT_EQ(0xDEAD, invokeMethod<int>(ack->subComponent("ACK"), "value"));
 }
@@ -316,10 +325,10 @@ TEST_F(CoreTest, APassThroughCommandIsNotChecked)
     EXPECT_EQ(frameBytes("21 00 05 CA 82", 64), writes(c)[0].data);
     EXPECT_EQ(0, count(c, isRead));
 
-    // A refused write is a failure, not a success.
-    script(c).pushWrite(ScriptStep::fail(32));
-    transport_test::StdoutCapture out;
-    EXPECT_EQ(ACK_FAIL, doOperation(&core, "RESET"));
+    // A write refused for good is a failure, not a success.
+    for (int i = 0; i < 3; ++i)
+        script(c).pushWrite(ScriptStep::fail(EPIPE));
+    EXPECT_EQ(ACK_FAIL, quietly([&] { return doOperation(&core, "RESET"); }));
 }
 
 TEST_F(CoreTest, ADataPacketEchoingAnotherPageIsDead)
@@ -333,9 +342,15 @@ TEST_F(CoreTest, ADataPacketEchoingAnotherPageIsDead)
     Component serial("SerialData", data.data(), 256);
     std::unique_ptr<Component> page(core.componentProvider()->address(0x7F));
     script(c).pushRead(ScriptStep::ok(frameBytes("25 00 0A 3E 00 00 EF BE 00 40", 320)));
-    transport_test::StdoutCapture out;
-    EXPECT_EQ(ACK_DEAD, doOperation(&core, "PACKET", page.get(), &serial));
-    EXPECT_EQ("0x84 Package address is not match\n", out.take());
+    std::string printed;
+    int result = -1;
+    {
+        transport_test::StdoutCapture out;
+        result = doOperation(&core, "PACKET", page.get(), &serial);
+        printed = out.take();
+    }
+    EXPECT_EQ(ACK_DEAD, result);
+    EXPECT_EQ("0x84 Package address is not match\n", printed);
     ASSERT_EQ(1u, writes(c).size());
     Bytes expected = frameBytes("25 01 09 13 84 00 00 00 7F", 9);
     expected.insert(expected.end(), data.begin(), data.end());
@@ -520,9 +535,19 @@ TEST_F(CoreTest, TwoOperationsOfOneNameFailTheBoot)
     facade_test::writeTestDatabase(database() + ".dup", {"Kez|HID_USB|NONE|K_PING2|PING|Again_Ping_Test|VOID|VOID|Kez_87,Kez_ACK"});
     std::filesystem::rename(database() + ".dup", database());
     QelCore core;
-    transport_test::StdoutCapture out;
-    EXPECT_EQ("initial format reader fail", coreErrorOf([&] { boot(core, configuration("Kez USB")); }));
-    EXPECT_EQ("add fail\n", out.take());
+    std::string printed;
+    try {
+        transport_test::StdoutCapture out;
+        try {
+            boot(core, configuration("Kez USB"));
+        } catch (...) {
+            printed = out.take();
+            throw;
+        }
+    } catch (const QelCoreException& e) {
+        EXPECT_STREQ("initial format reader fail", e.what());
+    }
+    EXPECT_EQ("add fail\n", printed);
 }
 
 TEST_F(CoreTest, BootWithoutAReaderOpensTheDatabaseInTheWorkingDirectory)
