@@ -12,7 +12,11 @@ namespace {
 std::atomic<Clock*> g_clock{nullptr};
 
 std::mutex g_sleepMutex;
-SleepFunction g_sleep;
+SleepFunction& sleepSlot()
+{
+    static SleepFunction f;
+    return f;
+}
 } // namespace
 
 LocalTime SystemClock::now() const
@@ -40,13 +44,13 @@ void sleepMs(int ms)
 {
     if (ms <= 0)
         return;
-    SleepFunction sleep;
+    SleepFunction f;
     {
         std::lock_guard<std::mutex> lock(g_sleepMutex);
-        sleep = g_sleep;
+        f = sleepSlot();
     }
-    if (sleep)
-        sleep(ms);
+    if (f)
+        f(ms);
     else
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
@@ -54,8 +58,8 @@ void sleepMs(int ms)
 SleepFunction setSleepFunction(SleepFunction sleep)
 {
     std::lock_guard<std::mutex> lock(g_sleepMutex);
-    SleepFunction previous = std::move(g_sleep);
-    g_sleep = std::move(sleep);
+    SleepFunction previous = std::move(sleepSlot());
+    sleepSlot() = std::move(sleep);
     return previous;
 }
 

@@ -4,8 +4,8 @@
 
 // Local date and time for the stamps written into images. The program asks
 // platform::localTime(); tests install their own Clock to get exact bytes.
-// Every fixed pause of the program goes through platform::sleepMs, which tests
-// replace so that they run without waiting.
+// Fixed pauses go through platform::sleepMs, which tests replace so that they
+// run at once and can see the pauses asked for.
 
 namespace platform {
 
@@ -60,13 +60,14 @@ private:
     Clock* previous_;
 };
 
-// Pauses the calling thread for `ms` milliseconds through the installed sleep
-// function; nothing happens for ms <= 0. May be called from any thread.
+// Pauses the calling thread for ms milliseconds (nothing for ms <= 0) through
+// the installed sleep function. Every fixed pause of the program and the
+// libraries goes through here; waits for an event or a time-out do not.
 void sleepMs(int ms);
 
-// The function sleepMs calls (with ms > 0). An empty function restores the
-// real sleep. Returns the function installed before.
 using SleepFunction = std::function<void(int ms)>;
+// Installs the function sleepMs calls; an empty one restores the real pause.
+// Returns the function installed before. Safe to call from any thread.
 SleepFunction setSleepFunction(SleepFunction sleep);
 
 // Installs a sleep function for the lifetime of the guard, then restores the

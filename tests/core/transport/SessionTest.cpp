@@ -12,6 +12,7 @@
 #include "core/transport/IOProxy.h"
 #include "core/transport/QelMutex.h"
 #include "core/transport/RQPackage.h"
+#include "platform/Clock.h"
 #include "platform/NamedMutex.h"
 #include "TransportTestUtil.h"
 
@@ -177,9 +178,11 @@ TEST_F(SessionTest, ReadOnlyStillSleepsTheInterval)
     session.setIOInterval(50);
     bench.scripts["/dev/hidraw1"]->pushRead(ScriptStep::ok({1}));
     std::unique_ptr<RQPackage> package(makePackage({1}, {0}, false, true, 50, 50));
-    const auto t0 = std::chrono::steady_clock::now();
+    std::vector<int> pauses;
+    platform::ScopedSleep sleep([&pauses](int ms) { pauses.push_back(ms); });
     EXPECT_EQ(2, session.submit(package.get()));
-    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(50));
+    EXPECT_EQ(std::vector<int>{50}, pauses);
+    EXPECT_EQ(1, bench.scripts["/dev/hidraw1"]->count(PortCall::Read));
 }
 
 TEST_F(SessionTest, AnUnfinishedReadLatchesUntilReset)
