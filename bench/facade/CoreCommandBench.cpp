@@ -1,7 +1,9 @@
-// Host-side cost of one command through QelCore::doCommand (serialise the
-// command and the acknowledgement template, submit, deserialise, check the
-// checksum, judge), against a scripted port that answers at once; beside it
-// the plain session request over the same port, the transport's baseline.
+// Commands through QelCore::doCommand (serialise the command and the
+// acknowledgement template, submit, deserialise, check the checksum, judge):
+// round trips against the virtual controller, which decodes each command and
+// answers it, and the host-side cost against a scripted port that answers at
+// once; beside them the bare session request over the scripted port, the
+// transport's baseline.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -19,6 +21,7 @@
 #include "core/transport/DeviceSession.h"
 #include "core/transport/IDeviceSearcher.h"
 #include "core/transport/RQPackage.h"
+#include "core/transport/VirtualDeviceSearch.h"
 #include "platform/NamedMutex.h"
 #include "platform/hid/ScriptedHidPort.h"
 
@@ -134,8 +137,40 @@ void BM_SessionRequestScripted(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// A core booted on a virtual Kez controller over USB, sending the
+// recalibration command (the controller counts it) and reading its answer.
+void BM_DoCommandVirtual(benchmark::State& state)
+{
+    const auto lockDir = std::filesystem::temp_directory_path() / "lundrax_bench_locks";
+    std::filesystem::create_directories(lockDir);
+    platform::NamedMutex::setLockDirectory(lockDir.string());
+    ScopedOpFamily family{"Kez", [] { return std::make_unique<BareFamily>(); }};
+    VirtualDeviceSearch devices;
+    devices.add(platform::ControllerKind::KezUsb);
+    OperationFormatReader reader(commandDatabase());
+    if (!reader.init()) {
+        state.SkipWithError("no command database");
+        return;
+    }
+    QelCore core;
+    core.boot(&reader);
+    std::unique_ptr<OpFormatNode> root(reader.operations("Kez", "Windows", "HID_USB", "NONE"));
+    OperationFactory factory;
+    std::unique_ptr<Component> command(factory.buildCommand(findCommand(root.get(), "Kez_87")));
+    std::unique_ptr<Component> ack(factory.buildCommand(findCommand(root.get(), "Kez_ACK")));
+    for (auto _ : state) {
+        if (core.doCommand(command.get(), ack.get()) != ACK_OK) {
+            state.SkipWithError("command not acknowledged");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+    core.shutdown();
+}
+
 } // namespace
 
+BENCHMARK(BM_DoCommandVirtual);
 BENCHMARK(BM_DoCommandScripted);
 BENCHMARK(BM_SessionRequestScripted);
 
