@@ -1,7 +1,5 @@
 #include "tests/core/facade/CoreTestSupport.h"
 
-#include <atomic>
-#include <cstdlib>
 #include <sstream>
 
 #include <QSqlDatabase>
@@ -63,13 +61,6 @@ const Configuration& configuration(const std::string& name)
     throw std::runtime_error("no configuration " + name);
 }
 
-std::string productionDatabase()
-{
-    if (const char* binary = std::getenv("LUNDRAX_BINARY_DIR"))
-        return std::string(binary) + "/tests/res/Command.db";
-    return "res/Command.db";
-}
-
 void writeTestDatabase(const std::string& path, const std::vector<std::string>& extraOperations)
 {
     // DeviceID, Interface, Successive_Interface, UnderlyingOpID; then the
@@ -115,7 +106,7 @@ void writeTestDatabase(const std::string& path, const std::vector<std::string>& 
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         db.setDatabaseName(QString::fromStdString(path));
         ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
-        exec(db, "ATTACH DATABASE '" + productionDatabase() + "' AS p");
+        exec(db, "ATTACH DATABASE '" + ReaderTest::productionDatabase() + "' AS p");
         exec(db, "CREATE TABLE Symbol AS SELECT * FROM p.Symbol");
         exec(db, "CREATE TABLE UnderlyingOperation (UnderlyingOpID TEXT, OperationID TEXT, OpClassName TEXT, "
                  "Input TEXT, Output TEXT, Commands TEXT)");
@@ -143,21 +134,6 @@ void writeTestDatabase(const std::string& path, const std::vector<std::string>& 
         db.close();
     }
     QSqlDatabase::removeDatabase(connection);
-}
-
-TempFolder::TempFolder()
-{
-    static std::atomic<int> counter{0};
-    m_path = std::filesystem::path(testing::TempDir()) /
-             ("malvek_facade_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    std::filesystem::remove_all(m_path);
-    std::filesystem::create_directories(m_path);
-}
-
-TempFolder::~TempFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
 }
 
 WorkingDirectory::WorkingDirectory(const std::filesystem::path& dir) : m_previous(std::filesystem::current_path())

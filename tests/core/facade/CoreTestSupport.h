@@ -5,7 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "core/model/QelExceptions.h"
+
 #include "tests/core/facade/FacadeTestUtil.h"
+#include "tests/core/model/reader/ReaderTestSupport.h"
+#include "tests/core/transport/TransportTestUtil.h"
 
 namespace facade_test {
 
@@ -29,21 +33,7 @@ const Configuration& configuration(const std::string& name);
 // OperationID|OpClassName|Input|Output|Commands") are added as well.
 void writeTestDatabase(const std::string& path, const std::vector<std::string>& extraOperations = {});
 
-// The database the build made from res/command_db.sql.
-std::string productionDatabase();
-
-// A fresh folder under the test temp dir, removed at the end.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    std::filesystem::path path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
+using ReaderTest::TempFolder;
 
 // Makes a folder the working directory for the guard's lifetime.
 class WorkingDirectory {
@@ -59,5 +49,28 @@ private:
 
 // Hex text ("09 03 6F 87") as bytes, padded with zeros to `size`.
 Bytes frameBytes(const std::string& hex, std::size_t size);
+
+// Runs f with its printed lines kept off the test output.
+template <typename F>
+auto quietly(F&& f)
+{
+    transport_test::StdoutCapture out;
+    return f();
+}
+
+// The text of the QelCoreException f throws, or "(no error)".
+template <typename F>
+std::string coreErrorOf(F&& f)
+{
+    try {
+        quietly([&] {
+            f();
+            return 0;
+        });
+    } catch (const Qel::Model::QelCoreException& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
 
 } // namespace facade_test

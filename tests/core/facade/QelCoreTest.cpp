@@ -24,7 +24,9 @@ using namespace Qel::Model;
 using facade_test::Bytes;
 using facade_test::Configuration;
 using facade_test::configuration;
+using facade_test::coreErrorOf;
 using facade_test::frameBytes;
+using facade_test::quietly;
 using platform::PortCall;
 using platform::ScriptStep;
 
@@ -54,14 +56,6 @@ Bytes readFrame(const Configuration& c)
     if (c.name == "Kez I2C")
         return frameBytes("09 09 05 86 00 00 10 00 00 34", 58);
     return frameBytes("09 09 AC 86 00 00 10 00 00 34", 64);
-}
-
-// Runs f with its printed lines kept off the test output.
-template <typename F>
-auto quietly(F&& f)
-{
-    transport_test::StdoutCapture out;
-    return f();
 }
 
 bool isWrite(const PortCall& call) { return call.op == PortCall::Write || call.op == PortCall::SetFeature; }
@@ -115,18 +109,6 @@ protected:
         for (const PortCall& call : script(c).calls())
             n += which(call) ? 1 : 0;
         return n;
-    }
-
-    template <typename F>
-    static std::string coreErrorOf(F&& f)
-    {
-        try {
-            transport_test::StdoutCapture out;
-            f();
-        } catch (const QelCoreException& e) {
-            return e.what();
-        }
-        return "(no error)";
     }
 
     facade_test::LockFolder locks;

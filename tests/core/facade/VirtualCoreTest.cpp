@@ -23,19 +23,14 @@ using platform::ControllerKind;
 using platform::Fault;
 using platform::FrameRecord;
 using platform::VirtualController;
+using facade_test::coreErrorOf;
+using facade_test::quietly;
 
 namespace {
 
 const std::vector<ControllerKind> kKinds = {ControllerKind::KezUsb,    ControllerKind::KezI2c,
                                             ControllerKind::KezBridge, ControllerKind::VylUsb,
                                             ControllerKind::VylI2c,    ControllerKind::VylBridge};
-
-template <typename F>
-auto quietly(F&& f)
-{
-    transport_test::StdoutCapture out;
-    return f();
-}
 
 class VirtualCoreTest : public ::testing::Test {
 protected:
@@ -56,20 +51,6 @@ protected:
     static int writes(const VirtualController& vc)
     {
         return vc.frameCount(FrameRecord::Write) + vc.frameCount(FrameRecord::SetFeature);
-    }
-
-    template <typename F>
-    static std::string coreErrorOf(F&& f)
-    {
-        try {
-            quietly([&] {
-                f();
-                return 0;
-            });
-        } catch (const QelCoreException& e) {
-            return e.what();
-        }
-        return "(no error)";
     }
 
     facade_test::LockFolder locks;
