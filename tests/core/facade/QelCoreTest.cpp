@@ -165,8 +165,9 @@ TEST_F(CoreTest, TheAnswerIsReadIntoTheAcknowledgement)
     }
     script(c).pushRead(ScriptStep::ok(frameBytes(answer, 64)));
     std::unique_ptr<Component> data(CptFactoryFacade::serialData(52, 0));
-    EXPECT_EQ(ACK_OK, doOperation(&core, "READ", core.componentProvider()->address(0x1000),
-                                  core.componentProvider()->readLength(52), data.get()));
+    std::unique_ptr<Component> address(core.componentProvider()->address(0x1000));
+    std::unique_ptr<Component> length(core.componentProvider()->readLength(52));
+    EXPECT_EQ(ACK_OK, doOperation(&core, "READ", address.get(), length.get(), data.get()));
     ASSERT_EQ(52u, data->size());
     for (unsigned i = 0; i < 52; ++i)
         EXPECT_EQ(i, data->data(i));
@@ -416,7 +417,8 @@ TEST_F(CoreTest, OperationSettings)
     // One operation without the key: false, but the others still change.
     auto* bare = new Operation("BARE");
     ASSERT_TRUE(core.addOperation("BARE", bare));
-    EXPECT_FALSE(core.addOperation("BARE", new facade_test::ExchangeOp("BARE", "", "")) && false);
+    Operation refused("BARE");
+    EXPECT_FALSE(core.addOperation("BARE", &refused));
     EXPECT_FALSE(core.addOperation("NULL", nullptr));
     EXPECT_FALSE(core.setOperationAttr("DeviceID", "Z", ""));
     for (const char* op : {"PING", "READ", "FLASH"})
