@@ -38,11 +38,12 @@ FwRecordController::~FwRecordController()
 
 void FwRecordController::removeWorkingCopies()
 {
+    // Only the copies this controller holds: another controller's or
+    // program's copy of the same image stays.
     std::lock_guard<std::recursive_mutex> lock(binFileMutex);
-    for (const std::string& path : workBinPaths) {
-        std::error_code ec;
-        std::filesystem::remove(path, ec);
-    }
+    for (WorkingCopy& copy : workingCopies)
+        copy.file.removeAndRelease();
+    workingCopies.clear();
 }
 
 void FwRecordController::reset()

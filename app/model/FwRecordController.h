@@ -21,6 +21,7 @@
 #include "app/model/PinAssignment.h"
 #include "app/model/SettingsPaths.h"
 #include "app/model/UserPrompt.h"
+#include "app/model/WorkingCopy.h"
 #include "parser/RegisterTable.h"
 
 #include <array>
@@ -39,6 +40,8 @@ struct CtrlPinColumn {
 };
 
 inline constexpr int kCtrlPinRows = 300;
+
+class ImageFile;
 
 class FwRecordController : public Observer {
 public:
@@ -155,8 +158,10 @@ public:
 
     // == firmware images ==
     // Image access: parameter words, working copies, the main-code id check.
-    // Working copy of an image named `name`: "tmpBinary_" + name in binFolder.
-    std::string workingCopyPath(const std::string& name) const;
+    // Working copy of an image named `name`: "tmpBinary_" + name in binFolder;
+    // with n > 0 the n-th alternative "tmpBinary_<n>_" + name, taken when
+    // another load holds the first.
+    std::string workingCopyPath(const std::string& name, int n = 0) const;
     std::string tmpBinaryPath() const;
     // False after a message when the image's MainCodeID does not suit the
     // loaded off-line table.
@@ -178,6 +183,15 @@ public:
     // the working copy of every selected image.
     void writeAllValuesToBins();
     void writeRecordToBins(int index);
+    // Writes every shown record's value of `image` into its working copy,
+    // which is then in step again. False when that fails.
+    bool writeAllValuesToBin(int image);
+    // Opens the working copy of `image` through the descriptor held for it.
+    bool openWorkingCopy(int image, bool writable, ImageFile& file);
+    // Every write into a working copy reports here whether it reached the
+    // file. A failure marks the image out of step and, the first time, tells
+    // the user "Can not write the firmware image <path>.". Returns `written`.
+    bool checkWorkingCopyWrite(int image, bool written);
 
     // Firmware-ID block, build time and build count of an image.
     void readFwId();
@@ -213,8 +227,9 @@ public:
     // The current Rx chip carries the family mark.
     bool isFamilyChip() const;
     // Build count + 1, build time, then the working copy replaces `path`
-    // atomically. Nonzero on success; on failure `path` and the build count
-    // are as before.
+    // atomically (a link's target, the link staying). A working copy out of
+    // step gets every value written again first. Nonzero on success; on
+    // failure `path` and the build count are as before.
     int saveBin(const char* path, int selection);
     int saveHeader(const char* path);
     int exportHeader(const char* imagePath, const char* headerPath);
@@ -333,6 +348,7 @@ public:
     int maxHSize;
     int binSelection = 0;                 // 0 all images, n image n - 1
     std::vector<std::string> workBinPaths;   // working copy per image
+    std::vector<WorkingCopy> workingCopies;  // held working copy per image
     std::vector<std::string> binNames;       // file name per image
     std::vector<int> selectedBins;        // entry 0 the current image
 

@@ -18,10 +18,10 @@ namespace {
 
 std::string examplePath(const std::string& name)
 {
-    // ctest gives the source folder; run by hand, the test finds it from here.
+    // The build names the source folder (__FILE__ may be relative when the
+    // compiler cache rewrites paths); the environment may name another.
     const char* root = std::getenv("LUNDRAX_SOURCE_DIR");
-    const std::filesystem::path base =
-        root ? std::filesystem::path(root) : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+    const std::filesystem::path base = root ? std::filesystem::path(root) : std::filesystem::path(LUNDRAX_TEST_SOURCE_DIR);
     return (base / "examples" / name).string();
 }
 
