@@ -225,7 +225,7 @@ bool VirtualHidRegistry::loadFile(const std::string& file, std::string* error)
         configs.push_back(config);
     }
     for (const auto& config : configs)
-        add(config);
+        add(config)->setLogging(false); // nobody reads their log
     return true;
 }
 

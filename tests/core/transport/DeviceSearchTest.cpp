@@ -263,7 +263,7 @@ protected:
     }
     std::string writeFile(const std::string& name, const std::string& text)
     {
-        const std::string path = (lockDir / name).string();
+        const std::string path = (locks.path() / name).string();
         std::ofstream(path) << text;
         return path;
     }
@@ -325,8 +325,9 @@ TEST_F(DefaultSearch, ControllerFilesAreCheckedLineByLine)
         std::string error;
         EXPECT_EQ(c.error.empty(), registry.loadFile(file, &error));
         EXPECT_EQ(c.error.empty() ? "" : file + c.error, error);
-        if (!c.error.empty())
+        if (!c.error.empty()) {
             EXPECT_TRUE(registry.controllers().empty()); // nothing of a wrong file
+        }
     }
     auto controllers = platform::VirtualHidRegistry::instance().controllers();
     ASSERT_EQ(3u, controllers.size());

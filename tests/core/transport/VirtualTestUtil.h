@@ -6,20 +6,17 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "core/model/CrcMethods.h"
 #include "core/transport/DeviceSession.h"
 #include "core/transport/RQPackage.h"
 #include "core/transport/VirtualDeviceSearch.h"
-#include "platform/NamedMutex.h"
 #include "platform/hid/VirtualController.h"
 #include "TransportTestUtil.h"
 
@@ -158,22 +155,10 @@ inline std::vector<Bytes> written(const platform::VirtualController& controller,
 // Its own lock folder, and the device search over virtual controllers.
 class VirtualFixture : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        lockDir = std::filesystem::path(testing::TempDir()) / ("lundrax_vlocks_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(lockDir);
-        platform::NamedMutex::setLockDirectory(lockDir.string());
-        devices = std::make_unique<Qel::Model::VirtualDeviceSearch>();
-    }
-    void TearDown() override
-    {
-        devices.reset();
-        platform::NamedMutex::setLockDirectory("");
-        std::error_code ec;
-        std::filesystem::remove_all(lockDir, ec);
-    }
+    void SetUp() override { devices = std::make_unique<Qel::Model::VirtualDeviceSearch>(); }
+    void TearDown() override { devices.reset(); }
 
-    std::filesystem::path lockDir;
+    transport_test::LockFolder locks{"lundrax_vlocks"};
     std::unique_ptr<Qel::Model::VirtualDeviceSearch> devices;
 };
 
