@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -73,6 +74,14 @@ std::size_t PseudoTerminal::read(std::uint8_t* data, std::size_t length, int tim
         return 0;
     const ssize_t got = ::read(m_master, data, length);
     return got > 0 ? static_cast<std::size_t>(got) : 0;
+}
+
+std::size_t PseudoTerminal::pending() const
+{
+    int count = 0;
+    if (m_slave < 0 || ::ioctl(m_slave, FIONREAD, &count) != 0 || count < 0)
+        return 0;
+    return static_cast<std::size_t>(count);
 }
 
 } // namespace platform

@@ -26,6 +26,11 @@ public:
     // Reads what the other side wrote, waiting at most timeoutMs for the
     // first byte; returns the byte count (0 on time-out).
     std::size_t read(std::uint8_t* data, std::size_t length, int timeoutMs);
+    // Bytes written here that no reader has taken yet.
+    std::size_t pending() const;
+    // The slave side this object keeps open, for looking at the terminal's
+    // settings (they are shared by every descriptor of the slave).
+    int slaveFd() const { return m_slave; }
 
 private:
     int m_master = -1;

@@ -92,6 +92,10 @@ bool SerialPort::close()
         return true;
     const int fd = m_fd;
     m_fd = -1;
+    // The exclusive mark belongs to the terminal, not to this descriptor:
+    // without clearing it a terminal kept open elsewhere (a pseudo-terminal)
+    // could not be opened again.
+    ::ioctl(fd, TIOCNXCL);
     return ::close(fd) == 0;
 }
 

@@ -25,7 +25,7 @@ struct HidReportItems {
 // of length 0 per usage of each value (every usage of a range, at least one,
 // at most one per field). Nothing when the descriptor is malformed (an item
 // cut off, a Pop without Push, an End Collection without Collection).
-// At most kMaxItems items per report type are kept.
+// At most kMaxReportItems items per report type are kept.
 std::optional<HidReportItems> parseReportDescriptor(const std::uint8_t* data, std::size_t length);
 
 inline constexpr std::size_t kMaxReportItems = 4096;

@@ -94,9 +94,8 @@ std::string usbLocation(const fs::path& usbDevice)
     const auto devpath = readText(usbDevice / "devpath");
     if (!devpath || devpath->empty())
         return {};
-    const std::string last = devpath->substr(devpath->find_last_of('.') == std::string::npos
-                                                 ? 0
-                                                 : devpath->find_last_of('.') + 1);
+    const std::size_t dot = devpath->find_last_of('.');
+    const std::string last = dot == std::string::npos ? *devpath : devpath->substr(dot + 1);
     unsigned port = 0;
     if (std::sscanf(last.c_str(), "%u", &port) != 1)
         return {};

@@ -363,8 +363,16 @@ std::optional<Fault> VirtualController::takeFault(int code)
     return std::nullopt;
 }
 
+void VirtualController::setLogging(bool on)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_logging = on;
+}
+
 void VirtualController::record(FrameRecord::Call call, const std::uint8_t* data, int length, bool ok)
 {
+    if (!m_logging)
+        return;
     FrameRecord r;
     r.call = call;
     if (data && length > 0)
@@ -489,7 +497,8 @@ PortResult VirtualController::take(FrameRecord::Call call, const std::uint8_t* d
     } else if (fault != Fault::NoAnswer) {
         carryOut(*command, rec, answer);
     }
-    m_commands.push_back(rec);
+    if (m_logging)
+        m_commands.push_back(rec);
     if (fault != Fault::NoAnswer)
         queueAnswer(std::move(answer));
     return PortResult::done(length);
@@ -657,7 +666,7 @@ void VirtualController::carryOut(const ControllerWireCommand& command, CommandRe
         const std::size_t length = n - at;
         for (std::size_t i = 0; i < length; ++i) {
             const std::size_t source = (i / 4) * 4 + 3 - i % 4;
-            memory.staged.set(memory.blockAddress + memory.blockOffset + static_cast<std::uint32_t>(source),
+            memory.staged.set((memory.blockAddress + memory.blockOffset + static_cast<std::uint32_t>(source)) & 0x0FFFFFFF,
                               p[at + i]);
         }
         memory.blockOffset += static_cast<std::uint32_t>(length);

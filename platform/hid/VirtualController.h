@@ -179,6 +179,9 @@ public:
     // Bytes written to the serial port so far.
     std::size_t comBytesWritten() const;
     void clearLog();
+    // Off: frames and commands are no longer logged (long runs; controllers
+    // from a controller file start with it off).
+    void setLogging(bool on);
 
     // The port side (VirtualHidPort): the calls of HidPort on this controller.
     PortResult write(const std::uint8_t* data, int length, int timeoutMs, const WakeUp* wake);
@@ -253,6 +256,7 @@ private:
     std::vector<FrameRecord> m_frames;
     std::vector<CommandRecord> m_commands;
     std::size_t m_comBytes = 0;
+    bool m_logging = true;
     WakeUp m_answerReady; // set while an answer waits
     WakeUp m_hangRelease;
 };

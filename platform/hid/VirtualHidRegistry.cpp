@@ -58,6 +58,16 @@ bool parseItems(const std::string& text, std::vector<ReportItem>& items)
     return true;
 }
 
+// A comment runs from a '#' at the start of the line or after a blank (a
+// location text such as "Port_#0001" keeps its '#').
+std::string withoutComment(const std::string& line)
+{
+    for (std::size_t i = 0; i < line.size(); ++i)
+        if (line[i] == '#' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t'))
+            return line.substr(0, i);
+    return line;
+}
+
 // One line of a controller file; false with the reason when it is wrong.
 bool parseLine(const std::string& line, VirtualControllerConfig& config, std::string& why)
 {
@@ -202,7 +212,7 @@ bool VirtualHidRegistry::loadFile(const std::string& file, std::string* error)
     std::istringstream lines(text);
     std::string line;
     for (int number = 1; std::getline(lines, line); ++number) {
-        line = line.substr(0, line.find('#'));
+        line = withoutComment(line);
         if (line.find_first_not_of(" \t\r") == std::string::npos)
             continue;
         VirtualControllerConfig config;
@@ -215,7 +225,7 @@ bool VirtualHidRegistry::loadFile(const std::string& file, std::string* error)
         configs.push_back(config);
     }
     for (const auto& config : configs)
-        add(config);
+        add(config)->setLogging(false); // nobody reads their log
     return true;
 }
 

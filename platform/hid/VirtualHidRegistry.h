@@ -36,7 +36,8 @@ public:
     //   <kind> [vid=<hex>] [pid=<hex>] [port=<n>] [hub=<n>] [location=<text>]
     //          [location2=<text>] [com=<n>|none]
     //          [input=<id>:<len>,...] [output=...] [feature=...]
-    // with the kinds of kindName; '#' starts a comment. port and hub make the
+    // with the kinds of kindName; a '#' at the start of a line or after a
+    // blank starts a comment. port and hub make the
     // location "Port_#<port>.Hub_#<hub>" (4 digits each); ids are hexadecimal.
     // Nothing is added when a line is wrong: false, and the error names the
     // file, the line and what is wrong.

@@ -1,6 +1,5 @@
 #include <cerrno>
 #include <chrono>
-#include <filesystem>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -13,7 +12,6 @@
 #include "core/transport/QelMutex.h"
 #include "core/transport/RQPackage.h"
 #include "platform/Clock.h"
-#include "platform/NamedMutex.h"
 #include "TransportTestUtil.h"
 
 using namespace Qel::Model;
@@ -37,19 +35,6 @@ using Settings = std::map<std::string, std::string>;
 
 class SessionTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        lockDir = std::filesystem::path(testing::TempDir()) / ("lundrax_locks_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(lockDir);
-        platform::NamedMutex::setLockDirectory(lockDir.string());
-    }
-    void TearDown() override
-    {
-        platform::NamedMutex::setLockDirectory("");
-        std::error_code ec;
-        std::filesystem::remove_all(lockDir, ec);
-    }
-
     template <typename F>
     static std::string errorOf(F&& f)
     {
@@ -61,7 +46,7 @@ protected:
         return "(no error)";
     }
 
-    std::filesystem::path lockDir;
+    transport_test::LockFolder locks;
     const DeviceAttributes kezUsb = controller("/dev/hidraw1", "Kez", "HID_USB", "0002", "0003");
     const DeviceAttributes vylI2c = controller("/dev/hidraw2", "Vyl", "HID_I2C", "4096", "4096");
     const DeviceAttributes vylUsb = controller("/dev/hidraw3", "Vyl", "HID_USB", "0001", "0003");
