@@ -1,19 +1,17 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "core/model/Component.h"
 #include "core/model/Method.h"
 #include "core/model/MethodFactory.h"
-#include "platform/NamedMutex.h"
+#include "tests/core/transport/TransportTestUtil.h"
 
 namespace facade_test {
 
@@ -91,26 +89,6 @@ inline void receive(Component* frame, const Bytes& bytes)
     Qel::Model::invokeMethod<int>(frame, "deserialize", &received);
 }
 
-// Points the named mutex's lock files at a folder of the test's own.
-class LockFolder {
-public:
-    LockFolder()
-        : m_path(std::filesystem::path(testing::TempDir()) / ("malvek_facade_locks_" + std::to_string(::getpid())))
-    {
-        std::filesystem::create_directories(m_path);
-        platform::NamedMutex::setLockDirectory(m_path.string());
-    }
-    ~LockFolder()
-    {
-        platform::NamedMutex::setLockDirectory("");
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    LockFolder(const LockFolder&) = delete;
-    LockFolder& operator=(const LockFolder&) = delete;
-
-private:
-    std::filesystem::path m_path;
-};
+using transport_test::LockFolder;
 
 } // namespace facade_test
