@@ -1,13 +1,23 @@
 #pragma once
 
 // How model code asks the user something: a message with its buttons, and the
-// button the user chose; or a dialog run modally. The program gives the
-// controller a Qt implementation that carries the call to the UI thread and
-// waits there, so it may be called from any thread (the RAM workers raise
-// messages too); tests give a fake that records every text and answers as
-// scripted.
+// button the user chose; a dialog run modally; a file to open or save. It
+// also tells the desktop's work area, where windows are placed. The program
+// gives the controller a Qt implementation that carries the call to the UI
+// thread and waits there, so it may be called from any thread (the RAM
+// workers raise messages too); tests give a fake that records every call and
+// answers as scripted.
+//
+// File dialogs take their filter in the classic form: pairs of a description
+// and its patterns, each part ended by "|", the list by a second "|"
+// (" FW table(*.csv; *.tbl)|*.csv; *.tbl||"); patterns within a pair are
+// separated by ";". Open dialogs accept only files that exist.
 
+#include "app/model/Rect.h"
+
+#include <optional>
 #include <string>
+#include <vector>
 
 enum class PromptButtons {
     Ok,
@@ -50,10 +60,51 @@ public:
         return PromptAnswer::Cancel;
     }
 
+    // One existing file to open; nothing when the user cancels. A prompt
+    // that shows no dialogs cancels.
+    virtual std::optional<std::string> openFile(const std::string& title, const std::string& filter)
+    {
+        (void)title;
+        (void)filter;
+        return std::nullopt;
+    }
+
+    // Several existing files to open, in the order the dialog gives them;
+    // none when the user cancels.
+    virtual std::vector<std::string> openFiles(const std::string& title, const std::string& filter)
+    {
+        (void)title;
+        (void)filter;
+        return {};
+    }
+
+    // A file to save to; nothing when the user cancels. `defaultExt` (without
+    // the dot) is added to a name typed without an extension; `defaultName`
+    // is the name offered first.
+    virtual std::optional<std::string> saveFile(const std::string& title, const std::string& filter,
+                                                const std::string& defaultExt, const std::string& defaultName)
+    {
+        (void)title;
+        (void)filter;
+        (void)defaultExt;
+        (void)defaultName;
+        return std::nullopt;
+    }
+
+    // The desktop's work area (the screen less its panels), in screen
+    // pixels. A prompt without a screen tells a full-HD one.
+    virtual Rect workArea() { return rectAt(0, 0, 1920, 1080); }
+
     // A message with an OK button.
     void show(const std::string& text, const std::string& caption = std::string())
     {
         ask(text, PromptButtons::Ok, caption);
+    }
+
+    // A question with Yes and No buttons: true for Yes.
+    bool question(const std::string& text, const std::string& caption = std::string())
+    {
+        return ask(text, PromptButtons::YesNo, caption) == PromptAnswer::Yes;
     }
 };
 

@@ -1,0 +1,253 @@
+#pragma once
+
+// The logic of the main dialog (dialog 102, "Lundrax"): it holds the
+// controller, the state of every control (by control id), the phase tree,
+// the tabs and where the parameter pages stand, and decides what is shown
+// where and when. The model work is the controller's.
+//
+// The window toolkit only mirrors this state and reports what the user did:
+// a click, a typed text, a field left, a list entry chosen, a tree item
+// expanded or selected, a tab chosen, a resize, closing. Each control event
+// goes to the handler registered for its control id and event, so a test
+// drives the dialog by the ids the dialog's resource gives its controls,
+// without a display. Messages, questions, file choices, modal dialogs and
+// the desktop's work area come from the UserPrompt.
+//
+// Threads: everything here runs on the UI thread, except postMessage, which
+// the RAM workers call to reach the dialog.
+
+#include "app/model/AboutForm.h"
+#include "app/model/ControlStates.h"
+#include "app/model/FwRecordController.h"
+#include "app/model/MainDialogResource.h"
+#include "app/model/ProgressWindow.h"
+#include "app/model/TabState.h"
+#include "app/model/TreeState.h"
+#include "app/model/UiDispatcher.h"
+#include "app/model/UserPrompt.h"
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+// What the user did to a control.
+enum class ControlEvent {
+    Clicked,            // a button pressed, a check box toggled
+    TextChanged,        // an edit field's text changed
+    FocusLost,          // an edit field lost the focus
+    SelectionChanged,   // a combo box entry chosen
+};
+
+class CLundraxDlg {
+public:
+    static constexpr int kDialogId = MainDialogResource::kDialogId;
+    // The about box's command of the window menu.
+    static constexpr int kAboutCommand = 0x10;
+    static constexpr const char* kAboutMenuText = "About Lundrax(&A)...";
+    // The control that ends a dialog with OK; the main dialog has none.
+    static constexpr int kOkControl = 1;
+    // The first image combo entry: every image.
+    static constexpr const char* kAllBinFiles = "All bin files";
+
+    // The five group items of the phase tree, in the order of their flags.
+    enum Group : int { kGroupAll, kGroupPhase1, kGroupPhase2, kGroupPhase3, kGroupUnknown, kGroupCount };
+
+    // The window as a whole: caption, frame rectangle on the screen, shown
+    // maximised, the window menu's about entry, and how the dialog ended.
+    struct WindowState {
+        std::string caption = MainDialogResource::kCaption;
+        Rect rect = rectAt(0, 0, MainDialogResource::kClientWidth, MainDialogResource::kClientHeight);
+        bool maximized = false;
+        std::string aboutMenuText;   // empty: no about entry
+        bool ended = false;
+        bool endedWithOk = false;
+    };
+
+    // Where the parameter pages stand: the pages placed in the tab control
+    // (in tab order) with which of them is shown, the favourites page, and
+    // the rectangle every page takes in the tab control. The pages are the
+    // controller's.
+    struct PageArea {
+        std::vector<ParameterPage*> shown;
+        std::vector<bool> visible;   // per page of `shown`
+        bool favoriteInTabs = false;
+        bool favoriteVisible = false;
+        Rect rect;
+    };
+
+    // The prompt, the dispatcher and the page factory must outlive the
+    // dialog.
+    CLundraxDlg(UserPrompt& prompt, UiDispatcher& ui, PageFactory& pages);
+    ~CLundraxDlg();
+    CLundraxDlg(const CLundraxDlg&) = delete;
+    CLundraxDlg& operator=(const CLundraxDlg&) = delete;
+
+    // ---- Set-up, window events and the end ----
+    // Makes the progress window when the dialog is set up (none: no window).
+    void setProgressWindowMaker(std::function<ProgressWindow*()> maker) { makeProgress_ = std::move(maker); }
+    // The window's frame rectangle before set-up (where the toolkit put it).
+    void setWindowRect(const Rect& rect);
+    void onInitDialog();
+    // True when the command was the about box's (0x10..0x1F), which then ran.
+    bool onSysCommand(int command);
+    // After painting: hides "Delete" and "Add" unless the off-line table came
+    // from a ".csv" file.
+    void onPaint();
+    // The client area's new size (0 x 0 while minimised).
+    void onSize(int width, int height);
+    // Closing the window: writes the favourites, then ends the dialog.
+    void onClose();
+    // Esc: ends the dialog without writing anything.
+    void onCancel();
+    // Enter, with the focus on `focusedControl`: ends the dialog with OK only
+    // on the OK control.
+    void onOK(int focusedControl);
+
+    // The base caption, and the table's file name after a blank when field
+    // 1001 holds one.
+    std::string buildCaption() const;
+    // Sets the window's caption to buildCaption().
+    void showCaption();
+    // The resource caption, a blank and the version (empty when unknown).
+    static std::string baseCaptionOf(const std::string& caption, const std::string& version);
+
+    // ---- Pages, tabs and the phase tree ----
+    void buildTabsAndTree();
+    void clearTabsAndTree(bool clearTree);
+    void addPhaseTabs(TreeState::Handle groupItem);
+    void layoutPages();
+    void toggleAllMode();
+    // Tree and tab notifications.
+    void onTreeItemExpanding(TreeState::Handle item);
+    void onTreeSelChanged(TreeState::Handle item);
+    void onTabSelChange();
+
+    // ---- What the user did (from the view) ----
+    // A button or check box clicked; a check box toggles its check first.
+    void userClicked(int id);
+    // Text typed into an edit field.
+    void userEdited(int id, const std::string& text);
+    // An edit field left.
+    void userLeft(int id);
+    // A combo box entry chosen.
+    void userSelected(int id, int index);
+    // A tree item expanded or collapsed (expansion is always allowed).
+    void userExpanded(TreeState::Handle item, bool expanded);
+    // A tree item selected.
+    void userSelectedItem(TreeState::Handle item);
+    // A tab chosen.
+    void userSelectedTab(int index);
+
+    // ---- Control events ----
+    using Handler = std::function<void()>;
+    // The handler of a control's event (replacing the one before).
+    void setHandler(int id, ControlEvent event, Handler handler);
+    // Runs the handler of the control's event; false when it has none.
+    bool dispatch(int id, ControlEvent event);
+    // Sets a control's text as the program does; an edit field then reports
+    // its change as typing does.
+    void setItemText(int id, const std::string& text);
+
+    // ---- Posted messages ----
+    // Any thread: queues the message for the UI thread, in order.
+    void postMessage(int message, long lParam = 0);
+    // Handles a message now (UI thread); its handler's result, 0 for a
+    // message the dialog does not take.
+    int handleMessage(int message, long lParam);
+    // A RAM worker finished: the dialog is no longer busy.
+    int onProgressDone();
+
+    // ---- State ----
+    ControlStates& controls() { return controls_; }
+    const ControlStates& controls() const { return controls_; }
+    TreeState& tree() { return tree_; }
+    const TreeState& tree() const { return tree_; }
+    TabState& tabs() { return tabs_; }
+    const TabState& tabs() const { return tabs_; }
+    const PageArea& pageArea() const { return pageArea_; }
+    const WindowState& window() const { return window_; }
+    // Hears the id of every control whose state changed: the tab control's
+    // (1048) also for the pages, the dialog's (102) for the window.
+    void setListener(std::function<void(int id)> listener) { listener_ = std::move(listener); }
+
+    const std::string& baseCaption() const { return baseCaption_; }
+    int displayDirection() const { return displayDirection_; }
+    bool allMode() const { return allMode_; }
+    bool favoritesView() const { return favoritesView_; }
+    bool groupExpanded(Group group) const { return groupExpanded_[group]; }
+    TreeState::Handle groupItem(Group group) const { return groupItems_[group]; }
+    TreeState::Handle currentGroupItem() const { return currentGroupItem_; }
+    const std::string& queryRecal() const { return queryRecal_; }
+    const std::string& onlineSettingsFile() const { return onlineSettingsFile_; }
+    AboutForm& aboutForm() { return about_; }
+
+    // ---- Data ----
+    UserPrompt& prompt;
+    UiDispatcher& ui;
+    FwRecordController controller;
+    // "Auto Back Up" as checked; passed to burning.
+    int autoBack = 0;
+    // The progress window (not owned: the view owns it); none before set-up.
+    ProgressWindow* progress = nullptr;
+    // 1 while a RAM worker runs.
+    int busy = 0;
+    // Full path of every image loaded, in load order.
+    std::vector<std::string> imagePaths;
+    // Path of the table being loaded.
+    std::string tablePath;
+
+private:
+    void notify(int id) const
+    {
+        if (listener_)
+            listener_(id);
+    }
+    void createControls();
+    void registerHandlers();
+    // The settings files.
+    std::string offlineSettingsFile() const { return controller.settingsFile; }
+    // The MTU choice of the update-tool settings.
+    bool mtuSetting() const;
+    // The group that owns a tree item; kGroupCount for none.
+    Group groupOf(TreeState::Handle item) const;
+    // Pages of the page area.
+    void placeShown(ParameterPage* page);
+    void hideShownPages();
+    void showShownPage(int index);
+    void setColumn0Width(ParameterPage* page);
+    // The tabs of the groups "Unknown", Phase 1, Phase 2 and Phase 3.
+    void addAllGroupTabs();
+    void endDialog(bool ok);
+
+    ControlStates controls_;
+    TreeState tree_;
+    TabState tabs_;
+    PageArea pageArea_;
+    WindowState window_;
+    std::function<void(int)> listener_;
+    std::map<std::pair<int, ControlEvent>, Handler> handlers_;
+    std::function<ProgressWindow*()> makeProgress_;
+    AboutForm about_;
+
+    std::string baseCaption_;
+    int displayDirection_ = 0;
+    bool allMode_ = false;
+    bool favoritesView_ = false;
+    std::array<bool, kGroupCount> groupExpanded_{};
+    std::array<TreeState::Handle, kGroupCount> groupItems_{};
+    TreeState::Handle currentGroupItem_ = TreeState::kNone;
+    std::string queryRecal_;
+    std::string onlineSettingsFile_;
+    // Set-up has bound the tab control: resizes count from then on.
+    bool tabControlReady_ = false;
+    // The client size of the previous resize; none before the first.
+    bool sizeKnown_ = false;
+    int previousWidth_ = 0;
+    int previousHeight_ = 0;
+    // Posted calls check it, so none runs after the dialog has gone.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};

@@ -1,0 +1,54 @@
+#include "app/model/DialogGeometry.h"
+
+#include <cstdint>
+
+namespace geometry {
+
+namespace {
+
+int scale(int value, int to, int from)
+{
+    return static_cast<int>(static_cast<std::int64_t>(value) * to / from);
+}
+
+} // namespace
+
+Rect scaleRect(const Rect& r, int oldWidth, int oldHeight, int newWidth, int newHeight)
+{
+    return Rect{scale(r.left, newWidth, oldWidth), scale(r.top, newHeight, oldHeight),
+                scale(r.right, newWidth, oldWidth), scale(r.bottom, newHeight, oldHeight)};
+}
+
+Rect firstTreeRect(const Rect& client, const Rect& startAddressField)
+{
+    const int left = client.left + 20;
+    return Rect{left, startAddressField.bottom, left + 160, client.bottom};
+}
+
+Rect firstTabRect(const Rect& client, const Rect& tree)
+{
+    return Rect{tree.right + 5, tree.top, client.right - 20, tree.bottom};
+}
+
+Rect pageRect(const Rect& tabClient, bool verticalTabs, int tabRows)
+{
+    Rect r = tabClient;
+    if (verticalTabs) {
+        r.left += tabRows > 0 ? 25 * tabRows : 10;
+        r.top += 20;
+        r.right -= 10;
+    } else {
+        r.left += 10;
+        r.right -= 10;
+        r.top += tabRows > 0 ? 25 * tabRows : 20;
+    }
+    r.bottom -= 20;
+    return r;
+}
+
+Rect placeOnWorkArea(const Rect& window, const Rect& workArea)
+{
+    return rectAt(window.left, workArea.top, window.width(), workArea.height());
+}
+
+} // namespace geometry
