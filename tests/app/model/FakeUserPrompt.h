@@ -3,13 +3,16 @@
 // A user prompt for tests: records every message and answers as scripted
 // (the first button when nothing is scripted). Modal forms are handed to the
 // scripted handlers in turn, which play the user on the form; a form with no
-// handler left is cancelled. Safe to call from any thread.
+// handler left is cancelled. File dialogs are recorded and answered from a
+// script of chosen files (none left: cancelled); the work area is what the
+// test sets. Safe to call from any thread.
 
 #include "app/model/UserPrompt.h"
 
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,16 @@ public:
         std::string text;
         PromptButtons buttons;
         std::string caption;
+    };
+
+    enum class FileDialog { Open, OpenMany, Save };
+    struct FileRequest {
+        FileDialog kind;
+        std::string title;
+        std::string filter;
+        std::string defaultExt;    // save dialogs only
+        std::string defaultName;   // save dialogs only
+        bool operator==(const FileRequest&) const = default;
     };
 
     PromptAnswer ask(const std::string& text, PromptButtons buttons, const std::string& caption) override
@@ -46,6 +59,56 @@ public:
             }
         }
         return handler ? handler(form) : PromptAnswer::Cancel;
+    }
+
+    std::optional<std::string> openFile(const std::string& title, const std::string& filter) override
+    {
+        std::vector<std::string> chosen = nextFiles({FileDialog::Open, title, filter, "", ""});
+        return chosen.empty() ? std::nullopt : std::optional<std::string>(chosen.front());
+    }
+
+    std::vector<std::string> openFiles(const std::string& title, const std::string& filter) override
+    {
+        return nextFiles({FileDialog::OpenMany, title, filter, "", ""});
+    }
+
+    std::optional<std::string> saveFile(const std::string& title, const std::string& filter,
+                                        const std::string& defaultExt, const std::string& defaultName) override
+    {
+        std::vector<std::string> chosen = nextFiles({FileDialog::Save, title, filter, defaultExt, defaultName});
+        return chosen.empty() ? std::nullopt : std::optional<std::string>(chosen.front());
+    }
+
+    Rect workArea() override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++workAreaQueries_;
+        return workArea_;
+    }
+
+    // The files the next file dialog returns (empty: the user cancels).
+    void scriptFiles(std::vector<std::string> chosen)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        files_.push_back(std::move(chosen));
+    }
+
+    std::vector<FileRequest> fileRequests() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return fileRequests_;
+    }
+
+    void setWorkArea(const Rect& area)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        workArea_ = area;
+    }
+
+    int workAreaQueries() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return workAreaQueries_;
     }
 
     // The next modal form goes to `handler` (which may ask and show through
@@ -92,12 +155,29 @@ public:
         answers_.clear();
         modal_.clear();
         modalRuns_ = 0;
+        files_.clear();
+        fileRequests_.clear();
     }
 
 private:
+    std::vector<std::string> nextFiles(const FileRequest& request)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        fileRequests_.push_back(request);
+        if (files_.empty())
+            return {};
+        std::vector<std::string> chosen = std::move(files_.front());
+        files_.pop_front();
+        return chosen;
+    }
+
     mutable std::mutex mutex_;
     std::vector<Shown> shown_;
     std::deque<PromptAnswer> answers_;
     std::deque<std::function<PromptAnswer(ModalForm&)>> modal_;
     int modalRuns_ = 0;
+    std::deque<std::vector<std::string>> files_;
+    std::vector<FileRequest> fileRequests_;
+    Rect workArea_ = rectAt(0, 0, 1920, 1080);
+    int workAreaQueries_ = 0;
 };

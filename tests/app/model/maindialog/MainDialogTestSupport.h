@@ -1,0 +1,127 @@
+#pragma once
+
+// The main dialog's logic in a scratch folder that holds its settings files,
+// with a fake prompt, every call on the test's thread, and pages without
+// windows.
+
+#include "app/model/CLundraxDlg.h"
+#include "app/model/RegisterShowPageFactory.h"
+#include "tests/app/model/FakeUserPrompt.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+class MainDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        dir = std::filesystem::path(testing::TempDir())
+            / ("lundrax_" + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" + info->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        settings::setSettingsFolder(dir.string());
+    }
+
+    void TearDown() override
+    {
+        dlg.reset();
+        std::filesystem::remove_all(dir);
+    }
+
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+
+    void writeFile(const std::string& name, const std::string& text) const
+    {
+        std::ofstream out(path(name), std::ios::binary);
+        out << text;
+    }
+
+    std::string readFile(const std::string& name) const
+    {
+        std::ifstream in(path(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    bool exists(const std::string& name) const { return std::filesystem::exists(path(name)); }
+
+    // A new dialog, not set up.
+    CLundraxDlg& make()
+    {
+        dlg = std::make_unique<CLundraxDlg>(prompt, ui, pages);
+        return *dlg;
+    }
+
+    // A new dialog, set up.
+    CLundraxDlg& started()
+    {
+        make();
+        dlg->onInitDialog();
+        return *dlg;
+    }
+
+    // Copies an example file into the scratch folder; its path back.
+    std::string copyExample(const std::string& name) const
+    {
+        std::filesystem::copy_file(std::string(LUNDRAX_TEST_SOURCE_DIR) + "/examples/" + name, dir / name,
+                                   std::filesystem::copy_options::overwrite_existing);
+        return path(name);
+    }
+
+    // The tree as indented lines: two blanks per level.
+    static std::vector<std::string> treeLines(const TreeState& tree)
+    {
+        std::vector<std::string> lines;
+        for (TreeState::Handle item : tree.items()) {
+            int depth = 0;
+            for (TreeState::Handle p = tree.parent(item); p != TreeState::kNone; p = tree.parent(p))
+                ++depth;
+            lines.push_back(std::string(static_cast<std::size_t>(2 * depth), ' ') + tree.text(item));
+        }
+        return lines;
+    }
+
+    // The tree item of that text; kNone when there is none.
+    static TreeState::Handle itemNamed(const TreeState& tree, const std::string& text)
+    {
+        for (TreeState::Handle item : tree.items()) {
+            if (tree.text(item) == text)
+                return item;
+        }
+        return TreeState::kNone;
+    }
+
+    // The names of the pages in the tab control, and of those shown.
+    std::vector<std::string> shownNames() const
+    {
+        std::vector<std::string> out;
+        for (ParameterPage* p : dlg->pageArea().shown)
+            out.push_back(p->getName());
+        return out;
+    }
+    std::vector<std::string> visibleNames() const
+    {
+        std::vector<std::string> out;
+        const auto& area = dlg->pageArea();
+        for (std::size_t i = 0; i < area.shown.size(); ++i) {
+            if (area.visible[i])
+                out.push_back(area.shown[i]->getName());
+        }
+        return out;
+    }
+
+    std::filesystem::path dir;
+    FakeUserPrompt prompt;
+    InlineDispatcher ui;
+    RegisterShowPageFactory pages{ui, prompt};
+    std::unique_ptr<CLundraxDlg> dlg;
+};
