@@ -16,10 +16,11 @@ deps:
 build/build.ninja: | deps
 	cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DLUNDRAX_TESTS=OFF
 
+# Starts the program from its output folder, next to its libraries and
+# res/Command.db; the settings files are read from and written there.
 run: deps build/build.ninja
-	cmake --build build -j $(JOBS)
-	@if [ -x build/bin/lundrax ]; then cd build/bin && exec ./lundrax; \
-	else echo "The program lundrax is not built yet: only the libraries exist." >&2; exit 1; fi
+	cmake --build build -j $(JOBS) --target lundrax
+	cd build/bin && exec ./lundrax
 
 # Unit tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 unit: deps

@@ -8,6 +8,7 @@
 // another thread it posts.
 
 #include "app/model/ProgressReporter.h"
+#include "app/model/ProgressWindow.h"
 #include "app/model/ProgressState.h"
 #include "app/model/UiDispatcher.h"
 
@@ -18,22 +19,22 @@
 class QLabel;
 class QProgressBar;
 
-class CProgressDlg : public QDialog, public ProgressReporter {
+class CProgressDlg : public QDialog, public ProgressReporter, public ProgressWindow {
     Q_OBJECT
 public:
     // Created hidden, on the UI thread.
     explicit CProgressDlg(UiDispatcher& ui, QWidget* parent = nullptr);
 
     // UI thread.
-    void setText(const std::string& text);
-    void setPos(int pos);
-    void setRange(int max);
+    void setText(const std::string& text) override;
+    void setPos(int pos) override;
+    void setRange(int max) override;
     // Handles a progress message now (UI thread); its handler's result.
     int handleMessage(int message, long lParam);
     const ProgressState& state() const { return state_; }
 
     // Any thread: queues the message for the UI thread and returns at once.
-    void postMessage(int message, long lParam = 0);
+    void postMessage(int message, long lParam = 0) override;
 
     // ProgressReporter.
     void start(const std::string& text, int rangeMax) override;

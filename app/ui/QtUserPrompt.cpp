@@ -1,10 +1,14 @@
 #include "app/ui/QtUserPrompt.h"
 
+#include "app/ui/CAboutDlg.h"
 #include "app/ui/CEditValueDlg.h"
 #include "app/ui/CParametersSettingDlg.h"
+#include "app/ui/FileDialogFilter.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
+#include <QScreen>
 
 namespace {
 
@@ -63,6 +67,7 @@ QtUserPrompt::QtUserPrompt(UiDispatcher& ui, QWidget* parent)
     registerView<EditValueForm>([](EditValueForm& form, QWidget* p) {
         return std::unique_ptr<QDialog>(new CEditValueDlg(form, p));
     });
+    registerView<AboutForm>([](AboutForm& form, QWidget* p) { return std::unique_ptr<QDialog>(new CAboutDlg(form, p)); });
 }
 
 QWidget* QtUserPrompt::owner() const
@@ -97,4 +102,60 @@ PromptAnswer QtUserPrompt::runModal(ModalForm& form)
         answer = dialog->exec() == QDialog::Accepted ? PromptAnswer::Ok : PromptAnswer::Cancel;
     });
     return answer;
+}
+
+std::vector<std::string> QtUserPrompt::runFileDialog(const std::string& title, const std::string& filter, int fileMode,
+                                                     bool save, const std::string& defaultExt,
+                                                     const std::string& defaultName)
+{
+    std::vector<std::string> chosen;
+    ui_.invokeAndWait([&] {
+        QFileDialog dialog(owner(), QString::fromStdString(title));
+        dialog.setFileMode(static_cast<QFileDialog::FileMode>(fileMode));
+        dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog.setNameFilters(qtNameFilters(filter));
+        if (save) {
+            dialog.setDefaultSuffix(QString::fromStdString(defaultExt));
+            // A name with wildcards only repeats the filter.
+            if (!defaultName.empty() && defaultName.find_first_of("*?") == std::string::npos)
+                dialog.selectFile(QString::fromStdString(defaultName));
+        }
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        for (const QString& file : dialog.selectedFiles())
+            chosen.push_back(file.toStdString());
+    });
+    return chosen;
+}
+
+std::optional<std::string> QtUserPrompt::openFile(const std::string& title, const std::string& filter)
+{
+    std::vector<std::string> chosen = runFileDialog(title, filter, QFileDialog::ExistingFile, false, "", "");
+    return chosen.empty() ? std::nullopt : std::optional<std::string>(chosen.front());
+}
+
+std::vector<std::string> QtUserPrompt::openFiles(const std::string& title, const std::string& filter)
+{
+    return runFileDialog(title, filter, QFileDialog::ExistingFiles, false, "", "");
+}
+
+std::optional<std::string> QtUserPrompt::saveFile(const std::string& title, const std::string& filter,
+                                                  const std::string& defaultExt, const std::string& defaultName)
+{
+    std::vector<std::string> chosen =
+        runFileDialog(title, filter, QFileDialog::AnyFile, true, defaultExt, defaultName);
+    return chosen.empty() ? std::nullopt : std::optional<std::string>(chosen.front());
+}
+
+Rect QtUserPrompt::workArea()
+{
+    Rect area;
+    ui_.invokeAndWait([&] {
+        QScreen* screen = parent_ ? parent_->screen() : QGuiApplication::primaryScreen();
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        const QRect r = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
+        area = rectAt(r.x(), r.y(), r.width(), r.height());
+    });
+    return area;
 }

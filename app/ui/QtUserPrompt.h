@@ -1,10 +1,11 @@
 #pragma once
 
-// The program's user prompt: message boxes and modal dialogs on the UI thread,
-// for callers on any thread, who wait until the user has answered. A modal
-// form is shown by the view registered for its class; the views of this
-// library are registered at construction, later windows add theirs with
-// registerView.
+// The program's user prompt: message boxes, modal dialogs and file dialogs on
+// the UI thread, for callers on any thread, who wait until the user has
+// answered. A modal form is shown by the view registered for its class; the
+// views of this library are registered at construction, later windows add
+// theirs with registerView. The work area is that of the parent's screen
+// (the primary screen without a parent).
 
 #include "app/model/UiDispatcher.h"
 #include "app/model/UserPrompt.h"
@@ -26,6 +27,11 @@ public:
     PromptAnswer ask(const std::string& text, PromptButtons buttons, const std::string& caption) override;
     // Cancel, showing nothing, for a form without a registered view.
     PromptAnswer runModal(ModalForm& form) override;
+    std::optional<std::string> openFile(const std::string& title, const std::string& filter) override;
+    std::vector<std::string> openFiles(const std::string& title, const std::string& filter) override;
+    std::optional<std::string> saveFile(const std::string& title, const std::string& filter,
+                                        const std::string& defaultExt, const std::string& defaultName) override;
+    Rect workArea() override;
 
     // Makes the dialog that shows a form of class Form (called on the UI
     // thread; the dialog's constructor opens the form, as the dialog's window
@@ -44,6 +50,10 @@ private:
     using ViewMaker = std::function<std::unique_ptr<QDialog>(ModalForm&, QWidget*)>;
 
     QWidget* owner() const;
+    // Runs a file dialog on the UI thread; the files chosen, none on Cancel.
+    std::vector<std::string> runFileDialog(const std::string& title, const std::string& filter, int fileMode,
+                                           bool save, const std::string& defaultExt,
+                                           const std::string& defaultName);
 
     UiDispatcher& ui_;
     QWidget* parent_;
