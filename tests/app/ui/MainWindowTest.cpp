@@ -1,0 +1,269 @@
+// The main window offscreen: what the user does reaches the dialog's logic by
+// control id, and the window shows the logic's state.
+
+#include "app/model/RegisterShowPageFactory.h"
+#include "app/ui/CLundraxDlgView.h"
+#include "app/ui/ControlNames.h"
+#include "app/ui/QtUiDispatcher.h"
+#include "app/ui/RegisterShowPageView.h"
+#include "tests/app/model/FakeUserPrompt.h"
+#include "tests/app/ui/QtTestSupport.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTreeWidget>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <unistd.h>
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        dir = std::filesystem::path(testing::TempDir()) / ("lundrax_" + std::to_string(::getpid()) + "_" + info->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        settings::setSettingsFolder(dir.string());
+        prompt.setWorkArea(rectAt(0, 0, 1600, 1000));
+    }
+
+    void TearDown() override
+    {
+        view.reset();
+        dlg.reset();
+        std::filesystem::remove_all(dir);
+    }
+
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+    void writeFile(const std::string& name, const std::string& text) const
+    {
+        std::ofstream(path(name), std::ios::binary) << text;
+    }
+    std::string readFile(const std::string& name) const
+    {
+        std::ifstream in(path(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    CLundraxDlgView& started()
+    {
+        dlg = std::make_unique<CLundraxDlg>(prompt, ui, pages);
+        view = std::make_unique<CLundraxDlgView>(*dlg, ui);
+        view->start();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        return *view;
+    }
+
+    // Loads the pins example table and arranges its pages.
+    void loadTable()
+    {
+        const std::string table = path("offline_pins.csv");
+        std::filesystem::copy_file(std::string(LUNDRAX_TEST_SOURCE_DIR) + "/examples/offline_pins.csv", table);
+        ASSERT_TRUE(dlg->controller.loadOfflineTable(table.c_str()));
+        dlg->buildTabsAndTree();
+    }
+
+    template <class W>
+    W* widget(int id) const
+    {
+        return qobject_cast<W*>(view->control(id));
+    }
+
+    RegisterShowPageView* pageView(const std::string& name) const
+    {
+        for (const auto& page : dlg->controller.pages) {
+            if (page->getName() == name)
+                return RegisterShowPageView::of(*RegisterShowPageFactory::pageOf(page.get()));
+        }
+        return nullptr;
+    }
+
+    QStringList tabTexts() const
+    {
+        QStringList texts;
+        for (int i = 0; i < view->tabBar()->count(); ++i)
+            texts.append(view->tabBar()->tabText(i));
+        return texts;
+    }
+
+    std::filesystem::path dir;
+    FakeUserPrompt prompt;
+    QtUiDispatcher ui;
+    RegisterShowPageViewFactory views;
+    RegisterShowPageFactory pages{ui, prompt, &views};
+    std::unique_ptr<CLundraxDlg> dlg;
+    std::unique_ptr<CLundraxDlgView> view;
+};
+
+TEST_F(MainWindowTest, TheWindowShowsTheDialogsState)
+{
+    writeFile("offlinetool.ini", "[Configuration]\nAutoBack=1\n");
+    CLundraxDlgView& v = started();
+    EXPECT_EQ(v.windowTitle(), "Lundrax 1.0.0");
+    EXPECT_TRUE(v.aboutAction()->isVisible());
+    EXPECT_EQ(v.aboutAction()->text(), "About Lundrax(&A)...");
+    EXPECT_FALSE(v.isMaximized());
+    // Every control of the dialog is there under its id, as the logic has it.
+    for (int id : dlg->controls().ids()) {
+        QWidget* w = v.findChild<QWidget*>(controlName(id));
+        ASSERT_NE(w, nullptr) << id;
+        const ControlState& c = dlg->controls().get(id);
+        EXPECT_EQ(w->isEnabled(), c.enabled) << id;
+        EXPECT_EQ(w->isVisible(), c.visible) << id;
+        EXPECT_EQ(w->geometry(), QRect(c.rect.left, c.rect.top, c.rect.width(), c.rect.height())) << id;
+    }
+    EXPECT_TRUE(widget<QCheckBox>(kAutoBackUp)->isChecked());
+    EXPECT_EQ(widget<QPushButton>(kConnect)->text(), "Connect to Device && Get Ram Value");
+    EXPECT_TRUE(widget<QLineEdit>(kBackUpPath)->isReadOnly());
+
+    dlg->setItemText(kOfflineTableName, "offline_pins.csv");
+    dlg->showCaption();
+    EXPECT_EQ(widget<QLineEdit>(kOfflineTableName)->text(), "offline_pins.csv");
+    EXPECT_EQ(v.windowTitle(), "Lundrax 1.0.0 offline_pins.csv");
+    // The tree and tabs fill the client area below the start address.
+    const QRect client = v.clientArea()->rect();
+    EXPECT_EQ(v.phaseTree()->geometry().bottom(), client.bottom());
+    EXPECT_EQ(v.phaseTree()->geometry().top(), widget<QLineEdit>(kStartAddress)->geometry().bottom() + 1);
+}
+
+TEST_F(MainWindowTest, ClicksTypingAndLeavingAFieldReachTheHandlerOfTheControl)
+{
+    started();
+    std::vector<std::string> calls;
+    dlg->setHandler(kLoadOfflineTable, ControlEvent::Clicked, [&] { calls.push_back("1002 clicked"); });
+    dlg->setHandler(kAutoBackUp, ControlEvent::Clicked, [&] {
+        calls.push_back(dlg->controls().isChecked(kAutoBackUp) ? "1049 checked" : "1049 unchecked");
+    });
+    dlg->setHandler(kFilter, ControlEvent::TextChanged, [&] { calls.push_back("1034 " + dlg->controls().text(kFilter)); });
+    dlg->setHandler(kFilter, ControlEvent::FocusLost, [&] { calls.push_back("1034 left"); });
+
+    QTest::mouseClick(widget<QPushButton>(kLoadOfflineTable), Qt::LeftButton);
+    QTest::mouseClick(widget<QCheckBox>(kAutoBackUp), Qt::LeftButton);
+    auto* filter = widget<QLineEdit>(kFilter);
+    view->activateWindow();
+    filter->setFocus();
+    QTest::keyClicks(filter, "Ga");
+    widget<QLineEdit>(kBackUpPath)->setFocus();
+    EXPECT_EQ(calls, (std::vector<std::string>{"1002 clicked", "1049 checked", "1034 G", "1034 Ga", "1034 left"}));
+    EXPECT_TRUE(dlg->controls().isChecked(kAutoBackUp));
+    // A disabled button clicks nothing.
+    QTest::mouseClick(widget<QPushButton>(kConnect), Qt::LeftButton);
+    EXPECT_EQ(calls.size(), 5u);
+}
+
+TEST_F(MainWindowTest, TreeSelectionExpansionAndTabsReachTheLogicAndThePagesFollow)
+{
+    writeFile("offlinetool.ini", "[ParmPhase]\nAll=0\nTouch=1\nOrder=2\nDefineTable=5\nHover=3\n");
+    CLundraxDlgView& v = started();
+    loadTable();
+    EXPECT_EQ(tabTexts(), (QStringList{"All", "Touch", "Order", "DefineTable", "Hover"}));
+    QTreeWidget* tree = v.phaseTree();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem* root = tree->topLevelItem(0);
+    EXPECT_EQ(root->text(0), "All");
+    ASSERT_EQ(root->childCount(), 4);
+    EXPECT_EQ(root->child(3)->text(0), "Unknown");
+    EXPECT_EQ(root->child(3)->child(1)->text(0), "3 DefineTable");
+
+    // The pages stand in the tab control at the logic's rectangle; the first shows.
+    const Rect r = dlg->pageArea().rect;
+    ASSERT_NE(pageView("All"), nullptr);
+    EXPECT_EQ(pageView("All")->parentWidget(), v.control(kTabControl));
+    EXPECT_EQ(pageView("All")->geometry(), QRect(r.left, r.top, r.width(), r.height()));
+    EXPECT_TRUE(pageView("All")->isVisible());
+    EXPECT_FALSE(pageView("Hover")->isVisible());
+
+    // The user selects the leaf "4 Hover".
+    tree->setCurrentItem(root->child(2)->child(0));
+    EXPECT_EQ(dlg->currentGroupItem(), dlg->groupItem(CLundraxDlg::kGroupPhase3));
+    EXPECT_EQ(tabTexts(), QStringList{"Hover"});
+    EXPECT_TRUE(pageView("Hover")->isVisible());
+    EXPECT_FALSE(pageView("All")->isVisible());
+
+    // The user expands "Phase 1": its flag is set and its tabs come.
+    root->child(0)->setExpanded(true);
+    EXPECT_TRUE(dlg->groupExpanded(CLundraxDlg::kGroupPhase1));
+    EXPECT_EQ(tabTexts(), QStringList{"Touch"});
+    root->child(0)->setExpanded(false);
+    EXPECT_FALSE(dlg->groupExpanded(CLundraxDlg::kGroupPhase1));
+
+    // The user selects the root, then the third tab.
+    tree->setCurrentItem(root);
+    EXPECT_EQ(tabTexts(), (QStringList{"All", "Touch", "Order", "Hover"}));
+    v.tabBar()->setCurrentIndex(2);
+    EXPECT_EQ(dlg->tabs().current(), 2);
+    EXPECT_TRUE(pageView("Order")->isVisible());
+    EXPECT_FALSE(pageView("All")->isVisible());
+}
+
+TEST_F(MainWindowTest, ResizingTheWindowScalesTheControlsAsTheLogicSays)
+{
+    CLundraxDlgView& v = started();
+    const QSize before = v.clientArea()->size();
+    v.resize(v.width() / 2, v.height() / 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return v.clientArea()->size() != before; }));
+    // Half the size: the button stands about half as far in, half as wide.
+    const Rect load = dlg->controls().rect(kLoadOfflineTable);
+    EXPECT_NEAR(load.left, 140, 2);
+    EXPECT_NEAR(load.width(), 32, 2);
+    EXPECT_NEAR(load.top, 14, 2);
+    EXPECT_EQ(widget<QPushButton>(kLoadOfflineTable)->geometry(), QRect(load.left, load.top, load.width(), load.height()));
+}
+
+TEST_F(MainWindowTest, ClosingWritesTheFavouritesEscWritesNothingEnterDoesNothing)
+{
+    const std::string settings = "[Configuration]\nMyFavorite=Gain#\n";
+    for (const char* how : {"enter", "esc", "close"}) {
+        writeFile("offlinetool.ini", settings);
+        CLundraxDlgView& v = started();
+        dlg->controller.favoriteNames = {"Gain", "Offset"};
+        QSignalSpy finished(&v, &QDialog::finished);
+        widget<QLineEdit>(kFilter)->setFocus();
+        if (std::string(how) == "enter") {
+            QTest::keyClick(widget<QLineEdit>(kFilter), Qt::Key_Return);
+            EXPECT_TRUE(v.isVisible());
+            EXPECT_EQ(finished.count(), 0);
+            EXPECT_EQ(readFile("offlinetool.ini"), settings);
+        } else if (std::string(how) == "esc") {
+            QTest::keyClick(widget<QLineEdit>(kFilter), Qt::Key_Escape);
+            EXPECT_FALSE(v.isVisible());
+            EXPECT_EQ(finished.count(), 1);
+            EXPECT_EQ(readFile("offlinetool.ini"), settings);
+        } else {
+            v.close();
+            EXPECT_FALSE(v.isVisible());
+            EXPECT_EQ(finished.count(), 1);
+            EXPECT_EQ(readFile("offlinetool.ini"), "[Configuration]\nMyFavorite=Gain#Offset\n");
+        }
+        view.reset();
+        dlg.reset();
+    }
+}
+
+TEST_F(MainWindowTest, TheHelpMenusAboutEntryRunsTheAboutCommand)
+{
+    CLundraxDlgView& v = started();
+    int runs = 0;
+    prompt.scriptModal([&](ModalForm& form) {
+        runs += dynamic_cast<AboutForm*>(&form) != nullptr;
+        return PromptAnswer::Ok;
+    });
+    v.aboutAction()->trigger();
+    EXPECT_EQ(runs, 1);
+}
+
+TEST_F(MainWindowTest, ASmallWorkAreaMaximisesTheWindow)
+{
+    prompt.setWorkArea(rectAt(0, 0, 1024, 768));
+    CLundraxDlgView& v = started();
+    EXPECT_TRUE(dlg->window().maximized);
+    EXPECT_TRUE(v.isMaximized());
+}
