@@ -5,6 +5,7 @@
 #include <cctype>
 #include <climits>
 #include <sstream>
+#include <unistd.h>
 #include <vector>
 
 namespace platform {
@@ -170,7 +171,10 @@ bool profileWriteString(const std::string& file, const std::string& section,
                         const std::string& key, const std::string& value)
 {
     std::string content;
-    readFile(file, content);   // a missing file is written anew
+    // A missing file is written anew; one that is there but cannot be read
+    // (no regular file, no access) is never replaced.
+    if (!readFile(file, content) && ::access(file.c_str(), F_OK) == 0)
+        return false;
     std::vector<Line> lines = splitLines(content);
     std::string eol = !lines.empty() && lines[0].ending == "\r\n" ? "\r\n" : "\n";
     std::string trimmedKey = trim(key);

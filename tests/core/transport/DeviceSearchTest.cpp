@@ -350,7 +350,7 @@ TEST_F(DefaultSearch, TheExampleFileDescribesEveryKind)
 {
     std::string error;
     ASSERT_TRUE(platform::VirtualHidRegistry::instance().loadFile(
-        std::string(LUNDRAX_SOURCE_ROOT) + "/examples/virtual-controllers.txt", &error))
+        std::string(LUNDRAX_TEST_SOURCE_DIR) + "/examples/virtual-controllers.txt", &error))
         << error;
     DeviceSearcher search(new HidDevSearcher(std::make_shared<platform::VirtualHidEnumerator>()));
     std::vector<std::string> kinds;
