@@ -7,7 +7,7 @@ set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-shot}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUNDRAX_TESTS=OFF -DLUNDRAX_BENCH=OFF >/dev/null
-cmake --build "$build" --target lundrax_main_window_shot >/dev/null
+cmake --build "$build" -j "${JOBS:-4}" --target lundrax_main_window_shot >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -8,12 +8,7 @@
 // stay as they are. The loads go through the dialog's own Load buttons when
 // it has their handlers, with the file dialogs answered here.
 
-#include "app/model/CLundraxDlg.h"
-#include "app/model/RegisterShowPageFactory.h"
-#include "app/ui/CLundraxDlgView.h"
-#include "app/ui/QtUiDispatcher.h"
-#include "app/ui/QtUserPrompt.h"
-#include "app/ui/RegisterShowPageView.h"
+#include "app/ui/ProgramWindow.h"
 #include "platform/Paths.h"
 
 #include <QApplication>
@@ -107,11 +102,9 @@ int main(int argc, char** argv)
 
     QtUiDispatcher ui;
     ChosenFilesPrompt prompt(ui);
-    RegisterShowPageViewFactory views;
-    RegisterShowPageFactory pages(ui, prompt, &views);
-    CLundraxDlg dlg(prompt, ui, pages);
-    CLundraxDlgView window(dlg, ui);
-    prompt.setParent(&window);
+    ProgramWindow program(ui, prompt);
+    CLundraxDlg& dlg = program.dlg;
+    CLundraxDlgView& window = program.window;
     window.start();
 
     prompt.files = {{table}, {image}};

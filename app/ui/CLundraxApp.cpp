@@ -1,12 +1,6 @@
 #include "app/ui/CLundraxApp.h"
 
-#include "app/model/CLundraxDlg.h"
-#include "app/model/RegisterShowPageFactory.h"
-#include "app/ui/CLundraxDlgView.h"
-#include "app/ui/CProgressDlg.h"
-#include "app/ui/QtUiDispatcher.h"
-#include "app/ui/QtUserPrompt.h"
-#include "app/ui/RegisterShowPageView.h"
+#include "app/ui/ProgramWindow.h"
 #include "platform/Paths.h"
 #include "platform/Version.h"
 
@@ -49,18 +43,10 @@ int CLundraxApp::run(int argc, char** argv)
     // The settings files are those of the folder the program starts in.
     settings::setSettingsFolder(platform::currentDir());
 
-    // Made in this order, gone in the reverse: the dialog (its controller and
-    // pages) before the prompt and the dispatcher.
     QtUiDispatcher ui;
     QtUserPrompt prompt(ui);
-    RegisterShowPageViewFactory views;
-    RegisterShowPageFactory pages(ui, prompt, &views);
-    CLundraxDlg dlg(prompt, ui, pages);
-    CLundraxDlgView window(dlg, ui);
-    prompt.setParent(&window);
-    QtProgressFactory progress(ui, &window);
-    dlg.controller.setProgressFactory(&progress);
-
+    ProgramWindow program(ui, prompt);
+    CLundraxDlgView& window = program.window;
     QObject::connect(&window, &QDialog::finished, &app, &QCoreApplication::quit);
     window.start();
     QTimer::singleShot(0, &window, [&window] {
@@ -68,6 +54,5 @@ int CLundraxApp::run(int argc, char** argv)
                                    << (window.isVisible() ? "visible" : "hidden");
     });
     app.exec();
-    dlg.controller.setProgressFactory(nullptr);
     return 0;
 }

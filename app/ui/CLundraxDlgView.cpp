@@ -85,7 +85,8 @@ CLundraxDlgView::~CLundraxDlgView()
     // The pages belong to the controller: they leave the tab area before it
     // goes, hidden.
     syncing_ = true;
-    for (QObject* child : tabArea_->children()) {
+    const QObjectList children = tabArea_->children();
+    for (QObject* child : children) {
         if (auto* page = qobject_cast<RegisterShowPageView*>(child)) {
             page->hide();
             page->setParent(nullptr);

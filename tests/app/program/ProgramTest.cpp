@@ -2,6 +2,8 @@
 // starts it: offscreen it opens its main window and keeps running; without a
 // display it says so in one line and fails.
 
+#include "tests/common/textfile/TempFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -83,13 +85,7 @@ std::vector<std::string> inheritedEnvironment()
 
 class Program : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        folder = std::filesystem::path(testing::TempDir()) / ("lundrax_program_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder); }
-    std::filesystem::path folder;
+    TempFiles folder;
 };
 
 } // namespace
@@ -100,7 +96,7 @@ TEST_F(Program, OffscreenItShowsItsMainWindowAndKeepsRunning)
     std::vector<std::string> env = inheritedEnvironment();
     env.push_back("QT_QPA_PLATFORM=offscreen");
     env.push_back("QT_LOGGING_RULES=lundrax.window.info=true");
-    Started p = start(folder.string(), env);
+    Started p = start(folder.dir(), env);
     ASSERT_GT(p.pid, 0);
     const std::string shown = "lundrax.window: main window shown: Lundrax 1.0.0 visible";
     const std::string err = readUntil(p.err, shown, std::chrono::seconds(60));
@@ -116,7 +112,7 @@ TEST_F(Program, OffscreenItShowsItsMainWindowAndKeepsRunning)
 
 TEST_F(Program, WithoutADisplayItSaysSoInOneLineAndFails)
 {
-    Started p = start(folder.string(), inheritedEnvironment());
+    Started p = start(folder.dir(), inheritedEnvironment());
     ASSERT_GT(p.pid, 0);
     const std::string err = readUntil(p.err, "\n", std::chrono::seconds(60));
     int status = 0;

@@ -5,6 +5,7 @@
 #include "app/ui/QtUiDispatcher.h"
 #include "app/ui/QtUserPrompt.h"
 #include "tests/app/ui/QtTestSupport.h"
+#include "tests/common/textfile/TempFiles.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -52,17 +53,14 @@ class FileDialogs : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = std::filesystem::path(testing::TempDir()) / ("lundrax_files_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
         for (const char* name : {"a.bin", "b.bin"})
-            std::ofstream(dir / name) << "x";
+            files.write(name, "x");
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
 
     // Answers the next file dialog by choosing `files` (none: Cancel).
-    std::unique_ptr<ModalAnswerer> answer(QStringList files)
+    std::unique_ptr<ModalAnswerer> answer(QStringList chosen)
     {
-        return std::make_unique<ModalAnswerer>([this, files](QWidget* modal) {
+        return std::make_unique<ModalAnswerer>([this, chosen](QWidget* modal) {
             auto* dialog = qobject_cast<QFileDialog*>(modal);
             ASSERT_NE(dialog, nullptr);
             seen.title = dialog->windowTitle();
@@ -71,22 +69,22 @@ protected:
             seen.accept = dialog->acceptMode();
             seen.suffix = dialog->defaultSuffix();
             seen.onUiThread = QThread::currentThread() == qApp->thread();
-            if (files.isEmpty()) {
+            if (chosen.isEmpty()) {
                 QMetaObject::invokeMethod(dialog, "reject");
                 return;
             }
-            dialog->setDirectory(QString::fromStdString(dir.string()));
+            dialog->setDirectory(QString::fromStdString(files.dir()));
             QStringList quoted;
-            for (const QString& f : files)
-                quoted.append(files.size() > 1 ? "\"" + f + "\"" : f);
+            for (const QString& f : chosen)
+                quoted.append(chosen.size() > 1 ? "\"" + f + "\"" : f);
             dialog->selectFile(quoted.join(' '));
             QMetaObject::invokeMethod(dialog, "accept");
         });
     }
 
-    std::string file(const char* name) const { return (dir / name).string(); }
+    std::string file(const char* name) const { return files.path(name); }
 
-    std::filesystem::path dir;
+    TempFiles files;
     FileDialogSeen seen;
     QtUiDispatcher ui;
     QtUserPrompt prompt{ui};

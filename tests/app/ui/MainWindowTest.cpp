@@ -8,6 +8,7 @@
 #include "app/ui/RegisterShowPageView.h"
 #include "tests/app/model/FakeUserPrompt.h"
 #include "tests/app/ui/QtTestSupport.h"
+#include "tests/common/textfile/TempFiles.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -18,20 +19,12 @@
 #include <QTreeWidget>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-
-#include <unistd.h>
 
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        dir = std::filesystem::path(testing::TempDir()) / ("lundrax_" + std::to_string(::getpid()) + "_" + info->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        settings::setSettingsFolder(dir.string());
+        settings::setSettingsFolder(files.dir());
         prompt.setWorkArea(rectAt(0, 0, 1600, 1000));
     }
 
@@ -39,19 +32,11 @@ protected:
     {
         view.reset();
         dlg.reset();
-        std::filesystem::remove_all(dir);
     }
 
-    std::string path(const std::string& name) const { return (dir / name).string(); }
-    void writeFile(const std::string& name, const std::string& text) const
-    {
-        std::ofstream(path(name), std::ios::binary) << text;
-    }
-    std::string readFile(const std::string& name) const
-    {
-        std::ifstream in(path(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string path(const std::string& name) const { return files.path(name); }
+    void writeFile(const std::string& name, const std::string& text) const { files.write(name, text); }
+    std::string readFile(const std::string& name) const { return TempFiles::read(path(name)); }
 
     CLundraxDlgView& started()
     {
@@ -94,7 +79,7 @@ protected:
         return texts;
     }
 
-    std::filesystem::path dir;
+    TempFiles files;
     FakeUserPrompt prompt;
     QtUiDispatcher ui;
     RegisterShowPageViewFactory views;

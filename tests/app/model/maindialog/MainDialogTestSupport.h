@@ -7,52 +7,24 @@
 #include "app/model/CLundraxDlg.h"
 #include "app/model/RegisterShowPageFactory.h"
 #include "tests/app/model/FakeUserPrompt.h"
+#include "tests/common/textfile/TempFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 class MainDialogTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        dir = std::filesystem::path(testing::TempDir())
-            / ("lundrax_" + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" + info->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        settings::setSettingsFolder(dir.string());
-    }
+    void SetUp() override { settings::setSettingsFolder(files.dir()); }
+    void TearDown() override { dlg.reset(); }
 
-    void TearDown() override
-    {
-        dlg.reset();
-        std::filesystem::remove_all(dir);
-    }
-
-    std::string path(const std::string& name) const { return (dir / name).string(); }
-
-    void writeFile(const std::string& name, const std::string& text) const
-    {
-        std::ofstream out(path(name), std::ios::binary);
-        out << text;
-    }
-
-    std::string readFile(const std::string& name) const
-    {
-        std::ifstream in(path(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-
-    bool exists(const std::string& name) const { return std::filesystem::exists(path(name)); }
+    std::string path(const std::string& name) const { return files.path(name); }
+    void writeFile(const std::string& name, const std::string& text) const { files.write(name, text); }
+    std::string readFile(const std::string& name) const { return TempFiles::read(path(name)); }
+    bool exists(const std::string& name) const { return TempFiles::exists(path(name)); }
 
     // A new dialog, not set up.
     CLundraxDlg& make()
@@ -72,7 +44,7 @@ protected:
     // Copies an example file into the scratch folder; its path back.
     std::string copyExample(const std::string& name) const
     {
-        std::filesystem::copy_file(std::string(LUNDRAX_TEST_SOURCE_DIR) + "/examples/" + name, dir / name,
+        std::filesystem::copy_file(std::string(LUNDRAX_TEST_SOURCE_DIR) + "/examples/" + name, path(name),
                                    std::filesystem::copy_options::overwrite_existing);
         return path(name);
     }
@@ -119,7 +91,7 @@ protected:
         return out;
     }
 
-    std::filesystem::path dir;
+    TempFiles files;
     FakeUserPrompt prompt;
     InlineDispatcher ui;
     RegisterShowPageFactory pages{ui, prompt};
