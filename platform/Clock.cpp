@@ -1,12 +1,17 @@
 #include "platform/Clock.h"
 
 #include <atomic>
+#include <chrono>
 #include <ctime>
+#include <mutex>
+#include <thread>
 
 namespace platform {
 
 namespace {
 std::atomic<Clock*> g_clock{nullptr};
+std::mutex g_sleepMutex;
+SleepFunction g_sleep;   // empty: the real pause
 }
 
 LocalTime SystemClock::now() const
@@ -28,6 +33,27 @@ LocalTime localTime()
         return c->now();
     static const SystemClock system;
     return system.now();
+}
+
+void sleepMs(int ms)
+{
+    SleepFunction sleep;
+    {
+        std::lock_guard<std::mutex> lock(g_sleepMutex);
+        sleep = g_sleep;
+    }
+    if (sleep)
+        sleep(ms);
+    else if (ms > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+SleepFunction setSleepFunction(SleepFunction sleep)
+{
+    std::lock_guard<std::mutex> lock(g_sleepMutex);
+    SleepFunction previous = std::move(g_sleep);
+    g_sleep = std::move(sleep);
+    return previous;
 }
 
 } // namespace platform

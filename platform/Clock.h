@@ -1,7 +1,12 @@
 #pragma once
 
-// Local date and time for the stamps written into images. The program asks
-// platform::localTime(); tests install their own Clock to get exact bytes.
+// Local date and time for the stamps written into images, and the fixed
+// pauses of the program. The program asks platform::localTime() and calls
+// platform::sleepMs(); tests install their own Clock to get exact bytes and
+// their own sleep function so that pauses cost nothing.
+
+#include <functional>
+#include <utility>
 
 namespace platform {
 
@@ -54,6 +59,29 @@ public:
 
 private:
     Clock* previous_;
+};
+
+// Pauses the calling thread for `ms` milliseconds (nothing for ms <= 0)
+// through the installed sleep function.
+void sleepMs(int ms);
+
+using SleepFunction = std::function<void(int ms)>;
+
+// Installs the function sleepMs calls; an empty one restores the real pause.
+// Returns the function installed before.
+SleepFunction setSleepFunction(SleepFunction sleep);
+
+// Installs a sleep function for the lifetime of the guard, then restores the
+// one before.
+class ScopedSleepFunction {
+public:
+    explicit ScopedSleepFunction(SleepFunction sleep) : previous_(setSleepFunction(std::move(sleep))) {}
+    ~ScopedSleepFunction() { setSleepFunction(std::move(previous_)); }
+    ScopedSleepFunction(const ScopedSleepFunction&) = delete;
+    ScopedSleepFunction& operator=(const ScopedSleepFunction&) = delete;
+
+private:
+    SleepFunction previous_;
 };
 
 } // namespace platform
