@@ -1,5 +1,6 @@
 #include "platform/Process.h"
 
+#include "tests/common/textfile/TempFiles.h"
 #include "tests/tools/StandInTool.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +10,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -47,19 +46,9 @@ TEST(SplitCommandLine, FollowsTheWindowsRules)
 
 class ProcessTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        dir = fs::path(testing::TempDir())
-            / ("process_" + std::to_string(::getpid()) + "_"
-               + testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        record = (dir / "record.txt").string();
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    fs::path dir;
-    std::string record;
+    TempFiles temp;
+    const fs::path dir{temp.dir()};
+    const std::string record = temp.path("record.txt");
 };
 
 TEST_F(ProcessTest, ThePlainArgumentsReachTheProgramAfterItsPath)

@@ -1,44 +1,22 @@
 #pragma once
 
-// A scratch folder for the settings-file tests, with whole-file writes and
-// reads, and the examples folder.
+// A scratch folder for the settings-file tests, whole-file writes and reads
+// of the settings files in it, and the examples folder.
+
+#include "tests/common/textfile/TempFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-
-#include <unistd.h>
 
 class SettingsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        dir = std::filesystem::path(testing::TempDir())
-            / ("lundrax_settings_" + std::to_string(::getpid()) + "_" + info->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        file = path("offlinetool.ini");
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::string path(const std::string& name) const { return temp.path(name); }
 
-    std::string path(const std::string& name) const { return (dir / name).string(); }
-
-    void write(const std::string& text, const std::string& target = std::string()) const
-    {
-        std::ofstream out(target.empty() ? file : target, std::ios::binary);
-        out << text;
-    }
-
-    std::string read(const std::string& target = std::string()) const
-    {
-        std::ifstream in(target.empty() ? file : target, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    void write(const std::string& text, const std::string& name = "offlinetool.ini") const { temp.write(name, text); }
+    std::string read(const std::string& name = "offlinetool.ini") const { return TempFiles::read(path(name)); }
 
     static std::string example(const std::string& name)
     {
@@ -46,6 +24,7 @@ protected:
         return std::string(root ? root : LUNDRAX_TEST_SOURCE_DIR) + "/examples/" + name;
     }
 
-    std::filesystem::path dir;
-    std::string file;
+    TempFiles temp;
+    const std::filesystem::path dir{temp.dir()};
+    const std::string file = path("offlinetool.ini");
 };

@@ -26,14 +26,14 @@ TEST_F(SettingsKeysTest, EveryKeyReadsItsDefaultWhenAbsentAndItsValueWhenPresent
     EXPECT_EQ(describe(off, on), "0|0||0|0|0|False|0");   // no files
 
     write("[Other]\nDirection=5\n");
-    write("[Other]\nQueryRecal=true\n", online);
+    write("[Other]\nQueryRecal=true\n", "onlinetool.ini");
     EXPECT_EQ(describe(off, on), "0|0||0|0|0|False|0");   // files without the keys
 
     write("[DisplayMode]\nDirection=1\n"
           "[Configuration]\nAutoBack=1\nMyFavorite=Gain#Offset#\n"
           "[ShowWarning]\nChannel_OverStd=1\nUSBDescId_Mismatch=1\n"
           "[ParmPhase]\nTouch=3\n");
-    write("[BootFlow]\nQueryRecal=TRUE\n", online);
+    write("[BootFlow]\nQueryRecal=TRUE\n", "onlinetool.ini");
     EXPECT_EQ(describe(off, on), "1|1|Gain#Offset#|1|1|3|TRUE|1");
 }
 
@@ -61,7 +61,7 @@ TEST_F(SettingsKeysTest, QueryRecalIsTrueInAnyCaseOnly)
     const std::string online = path("onlinetool.ini");
     const settings::OnlineToolKeys keys(online);
     for (const auto& [value, on] : cases) {
-        write("[BootFlow]\nQueryRecal=" + value + "\n", online);
+        write("[BootFlow]\nQueryRecal=" + value + "\n", "onlinetool.ini");
         EXPECT_EQ(keys.queryRecalEnabled(), on) << "[" << value << "]";
     }
     // At most ten characters are read.
