@@ -18,11 +18,10 @@ namespace {
 
 std::string examplePath(const std::string& name)
 {
-    // ctest gives the source folder; run by hand, the test finds it from here.
+    // The source folder from the environment, else the one the build names
+    // (__FILE__ may be a relative path, as compiler caches write it).
     const char* root = std::getenv("LUNDRAX_SOURCE_DIR");
-    const std::filesystem::path base =
-        root ? std::filesystem::path(root) : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
-    return (base / "examples" / name).string();
+    return (std::filesystem::path(root ? root : LUNDRAX_TEST_SOURCE_DIR) / "examples" / name).string();
 }
 
 struct Expected {
