@@ -1,6 +1,7 @@
 #include "parser/CCfgParser.h"
 
 #include "parser/TableText.h"
+#include "platform/Files.h"
 
 #include <cstdio>
 #include <cstring>
@@ -43,7 +44,7 @@ const std::vector<Config>* CCfgParser::getContent() const
 
 bool CCfgParser::parseFile()
 {
-    FILE* f = std::fopen(fileName_.c_str(), "r");
+    FILE* f = platform::fopenRegularFile(fileName_, "r");
     if (f == nullptr)
         return false;
     if (verbose_)

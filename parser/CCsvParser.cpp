@@ -91,10 +91,6 @@ void CCsvParser::initData()
     verbose_ = 0;
     row_ = new std::vector<std::string>;
     std::memset(static_cast<void*>(&table_), 0, sizeof table_);
-    table_.fileType = -1;
-    table_.idAddress = -1;
-    for (int i = 0; i < kMaxRegisters; ++i)
-        table_.registers[i].enabled = true;
     for (int i = 0; i < kMaxChips; ++i) {
         table_.pinAssign[i].pinList = new int[kMaxPinRows]();
         table_.pinAssignRx[i].pinList = new int[kMaxPinRows]();
@@ -102,6 +98,36 @@ void CCsvParser::initData()
         table_.ctrlPins[i].values = new int[kMaxPinRows]();
     }
     table_.ctrlRowNames = new std::string[kMaxPinRows];
+    clearTable();
+}
+
+void CCsvParser::clearTable()
+{
+    // Everything but the per-chip arrays, which stay allocated and are emptied.
+    int* pinLists[3][kMaxChips];
+    int* ctrlValues[kMaxChips];
+    for (int i = 0; i < kMaxChips; ++i) {
+        pinLists[0][i] = table_.pinAssign[i].pinList;
+        pinLists[1][i] = table_.pinAssignRx[i].pinList;
+        pinLists[2][i] = table_.pinAssignTx[i].pinList;
+        ctrlValues[i] = table_.ctrlPins[i].values;
+    }
+    std::string* rowNames = table_.ctrlRowNames;
+    std::memset(static_cast<void*>(&table_), 0, sizeof table_);
+    table_.fileType = -1;
+    table_.idAddress = -1;
+    for (int i = 0; i < kMaxRegisters; ++i)
+        table_.registers[i].enabled = true;
+    for (int i = 0; i < kMaxChips; ++i) {
+        table_.pinAssign[i].pinList = pinLists[0][i];
+        table_.pinAssignRx[i].pinList = pinLists[1][i];
+        table_.pinAssignTx[i].pinList = pinLists[2][i];
+        table_.ctrlPins[i].values = ctrlValues[i];
+        for (int* list : {pinLists[0][i], pinLists[1][i], pinLists[2][i], ctrlValues[i]})
+            std::fill(list, list + kMaxPinRows, 0);
+    }
+    table_.ctrlRowNames = rowNames;
+    std::fill(rowNames, rowNames + kMaxPinRows, std::string());
 }
 
 void CCsvParser::freeData()
@@ -628,7 +654,10 @@ bool CCsvParser::getMainCodeIdAndBuildTime()
 bool CCsvParser::findMatchFile(const std::string& dir, const char* mainCodeId, const char* buildTime)
 {
     VisitedFolders visited;
-    return findMatchFile(dir, mainCodeId, buildTime, visited);
+    if (findMatchFile(dir, mainCodeId, buildTime, visited))
+        return true;
+    clearTable();   // nothing of a file passed over stays
+    return false;
 }
 
 bool CCsvParser::findMatchFile(const std::string& dir, const char* mainCodeId, const char* buildTime,
@@ -646,6 +675,9 @@ bool CCsvParser::findMatchFile(const std::string& dir, const char* mainCodeId, c
                 return true;
             continue;
         }
+        // Each candidate starts from a clean table, so that the match holds
+        // nothing of the files passed over (USB id, ID block, pin tables).
+        clearTable();
         if (initParser(path.c_str()) && startParse(mainCodeId, buildTime) >= 0) {
             if (verbose_)
                 std::printf("%s\n", path.c_str());

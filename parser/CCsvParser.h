@@ -53,6 +53,8 @@ public:
 
 private:
     void initData();
+    // The table as initData leaves it; the per-chip arrays are kept, emptied.
+    void clearTable();
     void freeData();
     bool initParser(const char* file);
     static Register createData();

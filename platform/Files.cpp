@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,35 +17,183 @@ namespace platform {
 
 namespace {
 
-bool writeAll(int fd, const std::string& bytes)
+// Links followed at most, as the system itself does.
+constexpr int kMaxLinks = 40;
+
+// The folder a path lies in as the system sees it (split at '/' only), "."
+// for a bare name.
+std::string folderOf(const std::string& path)
 {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// A save may replace `target`: it is missing or a regular file.
+bool mayReplace(const std::string& target)
+{
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0)
+        return true;   // missing (or not to be looked at): the rename decides
+    if (S_ISREG(st.st_mode))
+        return true;
+    errno = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+    return false;
+}
+
+// Renames the finished `temp` over `target` (a final link target), which keeps
+// its permissions.
+bool renameOver(const std::string& temp, const std::string& target)
+{
+    if (!mayReplace(target))
+        return false;
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0)
+        ::chmod(temp.c_str(), st.st_mode & 07777);
+    return std::rename(temp.c_str(), target.c_str()) == 0;
 }
 
 } // namespace
 
+bool writeAt(int fd, const void* data, size_t n, off_t offset)
+{
+    const char* p = static_cast<const char*>(data);
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t w = ::pwrite(fd, p + done, n - done, offset + static_cast<off_t>(done));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return false;
+        done += static_cast<size_t>(w);
+    }
+    return true;
+}
+
+bool readAt(int fd, void* data, size_t n, off_t offset)
+{
+    char* p = static_cast<char*>(data);
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t r = ::pread(fd, p + done, n - done, offset + static_cast<off_t>(done));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        done += static_cast<size_t>(r);
+    }
+    return true;
+}
+
+int openRegularFile(const std::string& path, int flags, mode_t mode)
+{
+    if (path.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    // Looked at before it is opened, so that a device is never opened and a
+    // FIFO never waited on; a missing file is left to open() (O_CREAT).
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+        return -1;
+    }
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return -1;
+    // The name may lead elsewhere by now: the file opened decides.
+    const int fl = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        errno = ENXIO;
+        return -1;
+    }
+    return fd;
+}
+
+std::FILE* fopenRegularFile(const std::string& path, const char* mode)
+{
+    if (mode == nullptr)
+        return nullptr;
+    const bool plus = std::strchr(mode, '+') != nullptr;
+    int flags = 0;
+    switch (mode[0]) {
+    case 'r':
+        flags = plus ? O_RDWR : O_RDONLY;
+        break;
+    case 'w':
+        flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+        break;
+    case 'a':
+        flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+        break;
+    default:
+        errno = EINVAL;
+        return nullptr;
+    }
+    const int fd = openRegularFile(path, flags);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* f = ::fdopen(fd, mode);
+    if (f == nullptr)
+        ::close(fd);
+    return f;
+}
+
+std::string linkTarget(const std::string& path)
+{
+    std::string current = path;
+    for (int hops = 0; hops <= kMaxLinks; ++hops) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        std::string text(256, '\0');
+        for (;;) {
+            const ssize_t n = ::readlink(current.c_str(), text.data(), text.size());
+            if (n < 0)
+                return current;   // gone since: the name itself is the file
+            if (static_cast<size_t>(n) < text.size()) {
+                text.resize(static_cast<size_t>(n));
+                break;
+            }
+            text.resize(text.size() * 2);
+        }
+        if (text.empty())
+            return std::string();
+        if (text[0] == '/') {
+            current = text;
+        } else {
+            const size_t slash = current.rfind('/');
+            current = slash == std::string::npos ? text : current.substr(0, slash + 1) + text;
+        }
+    }
+    errno = ELOOP;
+    return std::string();
+}
+
 bool readFile(const std::string& path, std::string& bytes)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr)
+    const int fd = openRegularFile(path, O_RDONLY);
+    if (fd < 0)
         return false;
     bytes.clear();
     char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        bytes.append(buffer, n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
     return ok;
 }
 
@@ -85,29 +234,35 @@ bool writeFileAtomic(const std::string& path, const std::string& bytes)
 {
     if (path.empty())
         return false;
-    std::string dir = dirOfPath(path);
-    if (dir.empty() && !path.empty() && path[0] == '/')
-        dir = "/";
-    std::string pattern = (dir.empty() ? std::string(".") : dir) + "/." + fileNameOfPath(path) + ".XXXXXX";
+    // The link's final target is replaced, resolved once here; the
+    // temporary file lies beside it so that the rename stays in its folder.
+    const std::string target = linkTarget(path);
+    if (target.empty() || !mayReplace(target))
+        return false;
+    std::string pattern = folderOf(target) + "/." + fileNameOfPath(target) + ".XXXXXX";
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0)
         return false;
-    // Keep the permissions of the file being replaced, or the usual ones.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0)
-        ::fchmod(fd, st.st_mode & 07777);
-    else {
+    {
+        // The usual permissions for a new file; renameOver gives it those
+        // of the file it replaces.
         const mode_t mask = ::umask(0);
         ::umask(mask);
         ::fchmod(fd, 0666 & ~mask);
     }
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = writeAt(fd, bytes.data(), bytes.size(), 0) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok)
-        ok = std::rename(pattern.c_str(), path.c_str()) == 0;
+        ok = renameOver(pattern, target);
     if (!ok)
         std::remove(pattern.c_str());
     return ok;
+}
+
+bool replaceFile(const std::string& path, const std::string& temp)
+{
+    const std::string target = linkTarget(path);
+    return !target.empty() && renameOver(temp, target);
 }
 
 std::vector<DirEntry> listDir(const std::string& folder)

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <vector>
 
+#include <unistd.h>
+
 namespace platform {
 namespace {
 
@@ -199,8 +201,10 @@ bool profileWriteString(const std::string& file, const std::string& section,
 bool profileWriteStrings(const std::string& file, const std::vector<ProfileEntry>& entries, bool addMissing)
 {
     std::string content;
-    if (!readFile(file, content) && !addMissing)
-        return false;   // a missing file is written anew only when keys may be added
+    // A missing file is written anew only when keys may be added; one that is
+    // there but cannot be read (no regular file, no access) is never replaced.
+    if (!readFile(file, content) && (!addMissing || ::access(file.c_str(), F_OK) == 0))
+        return false;
     std::vector<Line> lines = splitLines(content);
     bool changed = false;
     for (const ProfileEntry& entry : entries)

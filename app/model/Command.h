@@ -15,4 +15,10 @@ public:
     virtual FwRecord getNewRecord() const = 0;
     // The record as it was before the change.
     virtual FwRecord getOldRecord() const = 0;
+
+    // Whether the record the command refers to by index is (still) there:
+    // a command kept across a change of the table may point past its end, and
+    // the controller then drops it without touching the table.
+    virtual bool canExecute() const { return true; }
+    virtual bool canUnexecute() const { return true; }
 };

@@ -38,11 +38,12 @@ FwRecordController::~FwRecordController()
 
 void FwRecordController::removeWorkingCopies()
 {
+    // Only the copies this controller holds: another controller's or
+    // program's copy of the same image stays.
     std::lock_guard<std::recursive_mutex> lock(binFileMutex);
-    for (const std::string& path : workBinPaths) {
-        std::error_code ec;
-        std::filesystem::remove(path, ec);
-    }
+    for (WorkingCopy& copy : workingCopies)
+        copy.file.removeAndRelease();
+    workingCopies.clear();
 }
 
 void FwRecordController::reset()
@@ -94,30 +95,6 @@ void FwRecordController::setFilter(const std::string& filter)
 void FwRecordController::refreshSelection()
 {
     updateSelectedBins();
-}
-
-// ---- Command history ----
-
-void FwRecordController::clearUndo()
-{
-    while (!undoStack.empty()) {
-        delete undoStack.back();
-        undoStack.pop_back();
-    }
-}
-
-void FwRecordController::clearRedo()
-{
-    while (!redoStack.empty()) {
-        delete redoStack.back();
-        redoStack.pop_back();
-    }
-}
-
-void FwRecordController::clearHistory()
-{
-    clearUndo();
-    clearRedo();
 }
 
 // ---- Selected images ----
@@ -250,8 +227,9 @@ void FwRecordController::updatePagesBinLoaded(bool flag)
         page->setBinLoaded(flag);
 }
 
-void FwRecordController::updatePagesDeviceOpen(bool open)
+void FwRecordController::updatePagesDeviceOpen()
 {
+    const bool open = device.isOpen();
     for (ParameterPage* page : allPages())
         page->setDeviceOpen(open);
 }

@@ -6,7 +6,9 @@
 // one, the comparison window two.
 //
 // Message boxes go through the UserPrompt it is given; pages come from the
-// PageFactory it is given. Both must outlive the controller.
+// PageFactory it is given. Both must outlive the controller. The controller
+// reaches a connected controller device through its OstrelDevice, which it
+// closes (reporting to the operating system resumed) when it is destroyed.
 
 #include "app/model/BinDisplayText.h"
 #include "app/model/ChipModel.h"
@@ -17,14 +19,18 @@
 #include "app/model/FwRecordTable.h"
 #include "app/model/FwUpdateSettings.h"
 #include "app/model/Observer.h"
+#include "app/model/OstrelDevice.h"
 #include "app/model/PageFactory.h"
 #include "app/model/ParameterPage.h"
 #include "app/model/PinAssignment.h"
+#include "app/model/ProgressReporter.h"
 #include "app/model/SettingsPaths.h"
 #include "app/model/UserPrompt.h"
+#include "app/model/WorkingCopy.h"
 #include "parser/RegisterTable.h"
 
 #include <array>
+#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
@@ -44,6 +50,8 @@ struct CtrlPinColumn {
 };
 
 inline constexpr int kCtrlPinRows = 300;
+
+class ImageFile;
 
 class FwRecordController : public Observer {
 public:
@@ -80,9 +88,78 @@ public:
     bool loadOfflineTable(const char* path);
 
     // ---- Command history ----
+    // Every change the user or the RAM write worker makes to a record goes
+    // through a command on the undo stack. The stacks are locked only while
+    // commands move between them; a command runs outside the lock, so its
+    // observers may wait for the UI thread. editRecord may run on the RAM
+    // worker while the UI thread undoes or redoes.
+    //
+    // Empties the redo stack, runs the command and keeps it on the undo stack;
+    // the controller owns it. A command whose record is not there is dropped.
+    void executeCommand(Command* command);
+    // Replaces record `index` through an EditCommand.
+    void editRecord(int index, const FwRecord& record);
+    // Inserts the record at `index` through an AddCommand (out of range:
+    // appended).
+    void addRecord(int index, const FwRecord& record);
+    // Takes back the newest command and keeps it for redo. When the record's
+    // "Current Value" differs between the two states, the restored value is
+    // written into the open device, provided it is a decimal number. A
+    // command whose record is no longer there is dropped, the table
+    // untouched. Nothing happens on an empty stack.
+    void undo();
+    // The mirror image of undo.
+    void redo();
     void clearUndo();
     void clearRedo();
     void clearHistory();
+
+    // ---- Device ----
+    // Open or close the device, then tell the pages whether it is open. The
+    // result is the device's.
+    bool openDevice();
+    bool closeDevice();
+    bool isDeviceOpen() const;
+    bool disableReportToOs();
+    bool enableReportToOs();
+    int reinitDevice();
+    int setRawMode();
+    bool isRecalibrationDone();
+    int readFirmwareId(FirmwareIdBuffer& buffer);
+    // Where the ROM copy and the device's long reads get their progress
+    // window (not owned; none: nothing is shown).
+    void setProgressFactory(ProgressFactory* factory);
+
+    // ---- Controller RAM ----
+    // A record's place in RAM is its on-line address with its byte offset and
+    // byte length in that word; a "DefineTable" record's is the bit position
+    // and bit count within the byte at its address. Values travel as decimal
+    // texts: read into "Current Value" ("miss" after a failed read), written
+    // from "New Value". Messages only when not quiet.
+    //
+    // Reads the record's field into its "Current Value". 0 and an empty text
+    // when the device is closed; negative on failure.
+    int readParamFromRam(FwRecord& record, bool quiet);
+    // Writes the record's "New Value" into its field, opening the device
+    // first when it is closed. Negative on failure, also when the device
+    // cannot be opened ("Open Device Fail!").
+    int writeParamToRam(FwRecord record, bool quiet);
+    // Reads record `index` and stores it with notification; a failed read
+    // stores nothing. 0 for an index out of range. Keeps the RAM values of
+    // "ItoLines" and the two "PanelLength[AXIS_NUM]" records.
+    int readRecordFromRam(int index, bool quiet);
+    // After a write: "Past Value" := "Current Value", read again, "New Value"
+    // emptied, changed cleared, written set, stored with notification (also
+    // after a failed read, with "miss").
+    void rereadRecordFromRam(int index, bool quiet);
+    int writeRecordToRam(int index, bool quiet);
+    // Copies every record's RAM value into the current image (records with
+    // both addresses, a decimal "Current Value" and a value for that image),
+    // which the working copies follow; then reloads the pages. Needs both
+    // tables, an image and the open device.
+    void copyRomToBin();
+    void clearRamValues();
+    int indexOfSerialNum(int serial) const;
 
     // ---- Selected images ----
     void updateSelectedBins();
@@ -109,9 +186,8 @@ public:
     void updatePagesOnlineTableLoaded();
     void updatePagesOfflineTableLoaded();
     void updatePagesBinLoaded(bool flag);
-    // Tells every page whether the device is open; opening and closing the
-    // device pass the device's state.
-    void updatePagesDeviceOpen(bool open);
+    // Tells every page whether the device is open.
+    void updatePagesDeviceOpen();
     // A page of the page list has exactly this name (the favourites page is
     // not looked at).
     bool hasPage(const std::string& name) const;
@@ -160,8 +236,10 @@ public:
 
     // == firmware images ==
     // Image access: parameter words, working copies, the main-code id check.
-    // Working copy of an image named `name`: "tmpBinary_" + name in binFolder.
-    std::string workingCopyPath(const std::string& name) const;
+    // Working copy of an image named `name`: "tmpBinary_" + name in binFolder;
+    // with n > 0 the n-th alternative "tmpBinary_<n>_" + name, taken when
+    // another load holds the first.
+    std::string workingCopyPath(const std::string& name, int n = 0) const;
     std::string tmpBinaryPath() const;
     // False after a message when the image's MainCodeID does not suit the
     // loaded off-line table.
@@ -183,6 +261,15 @@ public:
     // the working copy of every selected image.
     void writeAllValuesToBins();
     void writeRecordToBins(int index);
+    // Writes every shown record's value of `image` into its working copy,
+    // which is then in step again. False when that fails.
+    bool writeAllValuesToBin(int image);
+    // Opens the working copy of `image` through the descriptor held for it.
+    bool openWorkingCopy(int image, bool writable, ImageFile& file);
+    // Every write into a working copy reports here whether it reached the
+    // file. A failure marks the image out of step and, the first time, tells
+    // the user "Can not write the firmware image <path>.". Returns `written`.
+    bool checkWorkingCopyWrite(int image, bool written);
 
     // Firmware-ID block, build time and build count of an image.
     void readFwId();
@@ -218,8 +305,9 @@ public:
     // The current Rx chip carries the family mark.
     bool isFamilyChip() const;
     // Build count + 1, build time, then the working copy replaces `path`
-    // atomically. Nonzero on success; on failure `path` and the build count
-    // are as before.
+    // atomically (a link's target, the link staying). A working copy out of
+    // step gets every value written again first. Nonzero on success; on
+    // failure `path` and the build count are as before.
     int saveBin(const char* path, int selection);
     int saveHeader(const char* path);
     int exportHeader(const char* imagePath, const char* headerPath);
@@ -290,6 +378,9 @@ public:
     // ---- Data ----
     UserPrompt& prompt;
     PageFactory& pageFactory;
+    // Declared first so that it goes last: the device is closed after
+    // everything else of the controller is gone.
+    OstrelDevice device;
     // Settings file read for warnings: the program's "offlinetool.ini";
     // tests point it elsewhere.
     std::string settingsFile = settings::offlineToolIni();
@@ -299,8 +390,9 @@ public:
     // Guards the image working copies against the RAM worker.
     std::recursive_mutex binFileMutex;
 
-    std::deque<Command*> undoStack;       // owned, newest last
-    std::deque<Command*> redoStack;       // owned, newest last
+    std::deque<Command*> undoStack;       // owned, newest last; historyMutex
+    std::deque<Command*> redoStack;       // owned, newest last; historyMutex
+    std::mutex historyMutex;
     std::unique_ptr<FwRecordTable> table;
     std::array<int, kMaxRecords> shownIndexMap{};   // table index of each non-reserved record
     std::array<std::vector<int>, 10> rxOrderLists;
@@ -355,18 +447,29 @@ public:
     std::vector<int> itoLinesPerBin;
     std::vector<int> panelWidthPerBin;
     std::vector<int> panelHeightPerBin;
-    int ramItoLines = 0;
-    int ramPanelWidth = 0;
-    int ramPanelHeight = 0;
+    // Written by the RAM read worker, read by the UI thread.
+    std::atomic<int> ramItoLines{0};
+    std::atomic<int> ramPanelWidth{0};
+    std::atomic<int> ramPanelHeight{0};
     int maxItoLine;
     int maxWSize;
     int maxHSize;
     int binSelection = 0;                 // 0 all images, n image n - 1
     std::vector<std::string> workBinPaths;   // working copy per image
+    std::vector<WorkingCopy> workingCopies;  // held working copy per image
     std::vector<std::string> binNames;       // file name per image
+    ProgressFactory* progressFactory = nullptr;          // not owned
+    std::unique_ptr<ProgressReporter> romCopyProgress;   // while copyRomToBin runs
     std::vector<int> selectedBins;        // entry 0 the current image
 
 private:
+    // Pops the newest command of a stack under the history lock; nullptr when
+    // it is empty.
+    Command* popCommand(std::deque<Command*>& stack);
+    void pushCommand(std::deque<Command*>& stack, Command* command);
+    // Undo and redo: writes the restored record's value into the device when
+    // its "Current Value" differs from the other state's.
+    void writeRestoredValue(const FwRecord& restored, const FwRecord& other);
     // Pages of the page list, then the favourites page.
     std::vector<ParameterPage*> allPages() const;
     void removeWorkingCopies();

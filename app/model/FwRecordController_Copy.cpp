@@ -22,23 +22,24 @@ bool startsWith(const char* text, const char* prefix)
 }
 
 // Writes one byte into the working copy of every selected image, when the
-// byte lies inside the file. An image that cannot be opened is skipped; the
-// others are still written.
+// byte lies inside the file. An image that cannot be opened or written is
+// reported; the others are still written.
 void writeByteToSelectedBins(FwRecordController& c, long offset, long blockLength, unsigned char byte)
 {
     if (offset < 0 || blockLength <= 0)
         return;
     std::lock_guard<std::recursive_mutex> lock(c.binFileMutex);
-    for (int b : c.selectedBins) {
+    for (int b : std::vector<int>(c.selectedBins)) {
         if (b < 0 || b >= static_cast<int>(c.workBinPaths.size()))
             continue;
         ImageFile image;
-        if (!image.open(c.workBinPaths[static_cast<std::size_t>(b)], true))
+        if (!c.openWorkingCopy(b, true, image)) {
+            c.checkWorkingCopyWrite(b, false);
             continue;
-        if (!image.contains(offset, static_cast<std::size_t>(blockLength)))
-            continue;
-        image.writeAt(offset, &byte, 1);
-        image.flush();
+        }
+        if (image.contains(offset, static_cast<std::size_t>(blockLength)))
+            image.writeAt(offset, &byte, 1);
+        c.checkWorkingCopyWrite(b, image.close());
     }
 }
 

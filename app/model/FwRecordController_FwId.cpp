@@ -87,8 +87,8 @@ bool writeIdentity(FwRecordController& c, const FwIdRecord& record, int b, bool 
     if (!validImage(c, b))
         return false;
     ImageFile file;
-    if (!file.open(c.workBinPaths[static_cast<size_t>(b)], true))
-        return false;
+    if (!c.openWorkingCopy(b, true, file))
+        return c.checkWorkingCopyWrite(b, false);
     IdBlock block = readIdBlock(c, file);
     const PinAssignmentChip* chip = c.rxPins.currentChip();
     if (!chip)
@@ -130,7 +130,7 @@ bool writeIdentity(FwRecordController& c, const FwIdRecord& record, int b, bool 
             }
         }
     }
-    return file.flush();
+    return c.checkWorkingCopyWrite(b, file.close());
 }
 
 } // namespace fwimages
@@ -153,7 +153,7 @@ void FwRecordController::readFwIdOfBin(int b)
     if (!validImage(*this, b))
         return;
     ImageFile file;
-    if (!file.open(workBinPaths[static_cast<size_t>(b)], false))
+    if (!openWorkingCopy(b, false, file))
         return;
     if (fwIds.size() <= static_cast<size_t>(b))
         fwIds.resize(static_cast<size_t>(b) + 1);
@@ -292,7 +292,7 @@ void FwRecordController::readBuildCount()
         return;
     ImageFile file;
     unsigned char bytes[2] = {};
-    if (file.open(workBinPaths[static_cast<size_t>(b)], false))
+    if (openWorkingCopy(b, false, file))
         file.readAt(addressOf(*this, "BuildCount"), bytes, 2);
     if (buildCounts.size() <= static_cast<size_t>(b))
         buildCounts.resize(static_cast<size_t>(b) + 1, 0);
@@ -305,13 +305,13 @@ bool FwRecordController::writeBuildCount(int count, int b)
     if (!validImage(*this, b))
         return false;
     ImageFile file;
-    if (!file.open(workBinPaths[static_cast<size_t>(b)], true))
-        return false;
+    if (!openWorkingCopy(b, true, file))
+        return checkWorkingCopyWrite(b, false);
     const unsigned char bytes[2] = {static_cast<unsigned char>((count >> 8) & 0xFF),
                                     static_cast<unsigned char>(count & 0xFF)};
     // A count beyond the end of the image is skipped, like every such write.
     file.writeAt(addressOf(*this, "BuildCount"), bytes, 2);
-    return file.flush();
+    return checkWorkingCopyWrite(b, file.close());
 }
 
 bool FwRecordController::checkUsbDescId(const char* path)
@@ -349,7 +349,7 @@ bool FwRecordController::idBlockChanged()
         const std::string source = folder.empty() ? name : folder + "/" + name;
         ImageFile working;
         ImageFile original;
-        if (!working.open(workBinPaths[static_cast<size_t>(b)], false) || !original.open(source, false))
+        if (!openWorkingCopy(b, false, working) || !original.open(source, false))
             continue;
         const IdBlock a = readIdBlock(*this, working);
         const IdBlock o = readIdBlock(*this, original);

@@ -18,6 +18,10 @@ namespace {
 
 constexpr long kMainCodeIdOffset = 0x8040;
 
+// Working copies of one image name that one folder offers: "tmpBinary_<name>"
+// and "tmpBinary_1_<name>" to "tmpBinary_<this>_<name>".
+constexpr int kMaxWorkingCopies = 999;
+
 bool startsWith(const char* text, const char* prefix)
 {
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
@@ -68,9 +72,10 @@ void mainCodeBytes(const char* text, unsigned char out[4])
 
 } // namespace
 
-std::string FwRecordController::workingCopyPath(const std::string& name) const
+std::string FwRecordController::workingCopyPath(const std::string& name, int n) const
 {
-    return binFolder.empty() ? "tmpBinary_" + name : binFolder + "/tmpBinary_" + name;
+    const std::string file = n > 0 ? "tmpBinary_" + std::to_string(n) + "_" + name : "tmpBinary_" + name;
+    return binFolder.empty() ? file : binFolder + "/" + file;
 }
 
 std::string FwRecordController::tmpBinaryPath() const
@@ -116,17 +121,27 @@ bool FwRecordController::openBin(const char* path)
 {
     std::lock_guard<std::recursive_mutex> lock(binFileMutex);
     const std::string name = platform::fileNameOfPath(path);
-    const std::string working = workingCopyPath(name);
-    // The image and its working copy must both be usable before anything of
-    // the image is kept, so that every per-image list stays in step.
-    ImageFile check;
-    if (!platform::copyFile(path, working, true) || !check.open(working, true)) {
+    // The first working copy no other load holds: "tmpBinary_<name>", else
+    // "tmpBinary_<n>_<name>". One left behind by a program that ended holds
+    // no lock and is taken again. The image and its working copy must both be
+    // usable before anything of the image is kept, so that every per-image
+    // list stays in step.
+    WorkingCopy copy;
+    std::string bytes;
+    bool made = false;
+    if (platform::readFile(path, bytes) && bytes.size() <= static_cast<size_t>(ImageFile::kMaxSize)) {
+        for (int n = 0; n <= kMaxWorkingCopies && !copy.file.isHeld(); ++n)
+            copy.file.take(workingCopyPath(name, n));
+        made = copy.file.isHeld() && copy.file.replaceContent(bytes);
+    }
+    if (!made) {
+        copy.file.removeAndRelease();
         prompt.show("Can not open the firmware image " + std::string(path) + " or make its working copy.");
         return false;
     }
-    check.close();
     binNames.push_back(name);
-    workBinPaths.push_back(working);
+    workBinPaths.push_back(copy.file.path());
+    workingCopies.push_back(std::move(copy));
     for (auto& page : pages)
         page->addBinColumn(name);
     if (favoritePage)
@@ -368,33 +383,115 @@ void writeRecordWord(FwRecordController& c, ImageFile& file, int b, int index)
 
 namespace {
 
-// Opens the working copy of every selected image in turn and hands it to
-// write(file, b) with image b's chips current. An image that cannot be opened
-// is skipped.
+// A failure message kept back until the image lock is released.
+struct DeferredMessage {
+    UserPrompt* prompt;
+    std::string text;
+};
+
+// Where this thread keeps back its failure messages; null: shown at once.
+thread_local std::vector<DeferredMessage>* deferredWriteFailures = nullptr;
+
+// Keeps back this thread's failure messages in `list` until end(); inside an
+// outer deferral the outer list keeps them.
+class DeferredMessages {
+public:
+    explicit DeferredMessages(std::vector<DeferredMessage>& list)
+        : owner_(deferredWriteFailures == nullptr)
+    {
+        if (owner_)
+            deferredWriteFailures = &list;
+    }
+    ~DeferredMessages() { end(); }
+    DeferredMessages(const DeferredMessages&) = delete;
+    DeferredMessages& operator=(const DeferredMessages&) = delete;
+
+    void end()
+    {
+        if (owner_)
+            deferredWriteFailures = nullptr;
+        owner_ = false;
+    }
+
+private:
+    bool owner_;
+};
+
+// Opens the working copy of image b and hands it to write(file, b) with b's
+// chips current, then closes it. The outcome is reported to the controller:
+// a copy that cannot be opened or written is never passed over in silence.
+template <typename Write>
+bool writeBin(FwRecordController& c, int b, Write write)
+{
+    if (b < 0 || static_cast<size_t>(b) >= c.workBinPaths.size())
+        return false;
+    ImageFile file;
+    bool written = c.openWorkingCopy(b, true, file);
+    if (written) {
+        ImageChipScope chips(c.rxPins, c.txPins, b);
+        write(file, b);
+        written = file.close();
+    }
+    return c.checkWorkingCopyWrite(b, written);
+}
+
+// writeBin for every selected image in turn.
 template <typename Write>
 void writeSelectedBins(FwRecordController& c, Write write)
 {
-    for (const int b : std::vector<int>(c.selectedBins)) {
-        if (b < 0 || static_cast<size_t>(b) >= c.workBinPaths.size())
-            continue;
-        ImageFile file;
-        if (!file.open(c.workBinPaths[static_cast<size_t>(b)], true))
-            continue;
-        ImageChipScope chips(c.rxPins, c.txPins, b);
-        write(file, b);
-    }
+    for (const int b : std::vector<int>(c.selectedBins))
+        writeBin(c, b, write);
 }
 
 } // namespace
 
+bool FwRecordController::openWorkingCopy(int image, bool writable, ImageFile& file)
+{
+    std::lock_guard<std::recursive_mutex> lock(binFileMutex);
+    if (image < 0 || static_cast<size_t>(image) >= workingCopies.size())
+        return false;
+    return file.open(workingCopies[static_cast<size_t>(image)].file.fd(), writable);
+}
+
+bool FwRecordController::checkWorkingCopyWrite(int image, bool written)
+{
+    if (written)
+        return true;
+    std::lock_guard<std::recursive_mutex> lock(binFileMutex);
+    if (image < 0 || static_cast<size_t>(image) >= workingCopies.size())
+        return false;
+    WorkingCopy& copy = workingCopies[static_cast<size_t>(image)];
+    if (copy.outOfStep)
+        return false;   // told already
+    copy.outOfStep = true;
+    const std::string folder = platform::dirOfPath(workBinPaths[static_cast<size_t>(image)]);
+    const std::string text =
+        "Can not write the firmware image " + platform::joinPath(folder, binNames[static_cast<size_t>(image)]) + ".";
+    if (deferredWriteFailures)
+        deferredWriteFailures->push_back({&prompt, text});
+    else
+        prompt.show(text);
+    return false;
+}
+
 void FwRecordController::writeAllValuesToBins()
 {
     std::lock_guard<std::recursive_mutex> lock(binFileMutex);
-    writeSelectedBins(*this, [this](ImageFile& file, int b) {
+    for (const int b : std::vector<int>(selectedBins))
+        writeAllValuesToBin(b);
+}
+
+bool FwRecordController::writeAllValuesToBin(int image)
+{
+    std::lock_guard<std::recursive_mutex> lock(binFileMutex);
+    const bool written = writeBin(*this, image, [this](ImageFile& file, int b) {
         const int n = getRecordCount();
         for (int j = 0; j < n; ++j)
             fwimages::writeRecordWord(*this, file, b, getTableIndex(j));
     });
+    if (written)
+        workingCopies[static_cast<size_t>(image)].outOfStep = false;
+    return written;
 }
 
 void FwRecordController::writeRecordToBins(int index)
@@ -406,24 +503,45 @@ void FwRecordController::writeRecordToBins(int index)
                       [this, index](ImageFile& file, int b) { fwimages::writeRecordWord(*this, file, b, index); });
 }
 
+namespace {
+
+// The per-image panel caches follow the record, and its values go into the
+// selected images.
+void updateImages(FwRecordController& c, const FwRecord& record)
+{
+    const bool ito = std::strcmp(record.name, "ItoLines") == 0;
+    const bool width = std::strcmp(record.name, "PanelLength[AXIS_NUM][0]") == 0 || std::strcmp(record.name, "PanelLength[0]") == 0;
+    const bool height = std::strcmp(record.name, "PanelLength[AXIS_NUM][1]") == 0 || std::strcmp(record.name, "PanelLength[1]") == 0;
+    for (const int b : c.selectedBins) {
+        if (b < 0 || static_cast<size_t>(b) >= record.values.size())
+            continue;
+        const int v = record.values[static_cast<size_t>(b)];
+        if (ito && static_cast<size_t>(b) < c.itoLinesPerBin.size())
+            c.itoLinesPerBin[static_cast<size_t>(b)] = v;
+        if (width && static_cast<size_t>(b) < c.panelWidthPerBin.size())
+            c.panelWidthPerBin[static_cast<size_t>(b)] = v;
+        if (height && static_cast<size_t>(b) < c.panelHeightPerBin.size())
+            c.panelHeightPerBin[static_cast<size_t>(b)] = v;
+    }
+    c.writeRecordToBins(c.table->indexOfSerialNum(record.serialNum));
+}
+
+} // namespace
+
 void FwRecordController::onRecordUpdated(FwRecord record)
 {
     if (!binLoaded)
         return;
-    std::lock_guard<std::recursive_mutex> lock(binFileMutex);
-    const bool ito = std::strcmp(record.name, "ItoLines") == 0;
-    const bool width = std::strcmp(record.name, "PanelLength[AXIS_NUM][0]") == 0 || std::strcmp(record.name, "PanelLength[0]") == 0;
-    const bool height = std::strcmp(record.name, "PanelLength[AXIS_NUM][1]") == 0 || std::strcmp(record.name, "PanelLength[1]") == 0;
-    for (const int b : selectedBins) {
-        if (b < 0 || static_cast<size_t>(b) >= record.values.size())
-            continue;
-        const int v = record.values[static_cast<size_t>(b)];
-        if (ito && static_cast<size_t>(b) < itoLinesPerBin.size())
-            itoLinesPerBin[static_cast<size_t>(b)] = v;
-        if (width && static_cast<size_t>(b) < panelWidthPerBin.size())
-            panelWidthPerBin[static_cast<size_t>(b)] = v;
-        if (height && static_cast<size_t>(b) < panelHeightPerBin.size())
-            panelHeightPerBin[static_cast<size_t>(b)] = v;
+    // Stores come from the RAM workers too. A worker must not wait for the
+    // user's answer while it holds the image lock that the user interface
+    // may be waiting for: a failed write is told once the lock is released.
+    std::vector<DeferredMessage> failures;
+    DeferredMessages defer(failures);
+    {
+        std::lock_guard<std::recursive_mutex> lock(binFileMutex);
+        updateImages(*this, record);
     }
-    writeRecordToBins(table->indexOfSerialNum(record.serialNum));
+    defer.end();
+    for (const DeferredMessage& m : failures)
+        m.prompt->show(m.text);
 }

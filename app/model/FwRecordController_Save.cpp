@@ -44,8 +44,12 @@ std::string FwRecordController::makeFwFileNameOfBin(bool keepBuildTime, int b)
         stamp.setBuildTime(platform::localTime());
         const std::array<unsigned char, 6> time = stamp.buildTimeBytes();
         ImageFile file;
-        if (file.open(workBinPaths[static_cast<size_t>(b)], true))
+        bool written = openWorkingCopy(b, true, file);
+        if (written) {
             file.writeAt(buildTimeAddress(), time.data(), time.size());
+            written = file.close();
+        }
+        checkWorkingCopyWrite(b, written);
     }
     return fwFileName(fwIds[static_cast<size_t>(b)]);
 }
@@ -54,7 +58,11 @@ int FwRecordController::saveBin(const char* path, int selection)
 {
     std::lock_guard<std::recursive_mutex> lock(binFileMutex);
     const int b = getSelectedBin(selection);
-    if (!path || b < 0 || static_cast<size_t>(b) >= workBinPaths.size() || static_cast<size_t>(b) >= buildCounts.size())
+    if (!path || b < 0 || static_cast<size_t>(b) >= workingCopies.size() || static_cast<size_t>(b) >= buildCounts.size())
+        return 0;
+    // A working copy that missed a write gets every value again; when that
+    // fails too the image is not saved.
+    if (workingCopies[static_cast<size_t>(b)].outOfStep && !writeAllValuesToBin(b))
         return 0;
     const int previous = buildCounts[static_cast<size_t>(b)];
     auto restoreCount = [&] {
@@ -73,8 +81,9 @@ int FwRecordController::saveBin(const char* path, int selection)
     }
     // The image file is replaced as a whole: a temporary file in its folder,
     // then a rename. Whatever fails, the file stays as it was.
-    std::string bytes;
-    if (!platform::readFile(workBinPaths[static_cast<size_t>(b)], bytes) || !platform::writeFileAtomic(path, bytes)) {
+    ImageFile working;
+    if (!openWorkingCopy(b, false, working)
+        || !platform::writeFileAtomic(path, std::string(working.bytes().begin(), working.bytes().end()))) {
         restoreCount();
         return 0;
     }
@@ -82,13 +91,40 @@ int FwRecordController::saveBin(const char* path, int selection)
     return 1;
 }
 
+namespace {
+
+// Writes the C header of an open image's parameter area to headerPath; an
+// image that ends before the whole area is refused. 1, or 0 after the usual
+// line on standard output.
+int writeHeaderOf(bool opened, const ImageFile& image, unsigned startAddress, const char* headerPath)
+{
+    std::vector<unsigned char> data(kHeaderExportBytes);
+    if (!opened || !image.contains(static_cast<long>(startAddress), data.size())
+        || image.readAt(static_cast<long>(startAddress), data.data(), data.size()) != data.size()) {
+        std::printf("can not open file!!!\n");
+        return 0;
+    }
+    if (!headerPath || !platform::writeFileAtomic(headerPath, formatHeaderExport(data.data(), startAddress))) {
+        std::printf("can not open file!!!\n");
+        return 0;
+    }
+    return 1;
+}
+
+} // namespace
+
 int FwRecordController::saveHeader(const char* path)
 {
     std::lock_guard<std::recursive_mutex> lock(binFileMutex);
     const int b = getSelectedBin(0);
-    if (b < 0 || static_cast<size_t>(b) >= workBinPaths.size())
+    if (b < 0 || static_cast<size_t>(b) >= workingCopies.size())
         return 0;
-    const int result = exportHeader(workBinPaths[static_cast<size_t>(b)].c_str(), path);
+    int result;
+    {
+        ImageFile working;
+        const bool opened = openWorkingCopy(b, false, working);
+        result = writeHeaderOf(opened, working, startAddress, path);
+    }
     stampBuildTime(0);
     return result;
 }
@@ -96,21 +132,9 @@ int FwRecordController::saveHeader(const char* path)
 int FwRecordController::exportHeader(const char* imagePath, const char* headerPath)
 {
     std::lock_guard<std::recursive_mutex> lock(binFileMutex);
-    std::vector<unsigned char> data(kHeaderExportBytes);
-    {
-        ImageFile image;
-        // An image that ends before the whole parameter area is refused.
-        if (!imagePath || !image.open(imagePath, false) || !image.contains(static_cast<long>(startAddress), data.size())
-            || image.readAt(static_cast<long>(startAddress), data.data(), data.size()) != data.size()) {
-            std::printf("can not open file!!!\n");
-            return 0;
-        }
-    }
-    if (!headerPath || !platform::writeFileAtomic(headerPath, formatHeaderExport(data.data(), startAddress))) {
-        std::printf("can not open file!!!\n");
-        return 0;
-    }
-    return 1;
+    ImageFile image;
+    const bool opened = imagePath && image.open(imagePath, false);
+    return writeHeaderOf(opened, image, startAddress, headerPath);
 }
 
 int FwRecordController::dumpChangedValues(const char* path)

@@ -1,48 +1,59 @@
 #include "app/model/ImageFile.h"
 
+#include "platform/Files.h"
+
 #include <algorithm>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 bool ImageFile::open(const std::string& path, bool writable)
 {
     close();
-    f_ = std::fopen(path.c_str(), writable ? "rb+" : "rb");
-    if (!f_)
-        return false;
+    const int fd = platform::openRegularFile(path, writable ? O_RDWR : O_RDONLY);
+    return fd >= 0 && take(fd, true, writable);
+}
+
+bool ImageFile::open(int heldFd, bool writable)
+{
+    close();
+    return heldFd >= 0 && take(heldFd, false, writable);
+}
+
+bool ImageFile::take(int fd, bool owns, bool writable)
+{
+    fd_ = fd;
+    ownsFd_ = owns;
     writable_ = writable;
-    // Only a regular file is an image (a folder opens for reading, too).
     struct stat st {};
-    if (::fstat(::fileno(f_), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 || st.st_size > kMaxSize) {
         close();
         return false;
     }
-    long size = -1;
-    if (std::fseek(f_, 0, SEEK_END) == 0)
-        size = std::ftell(f_);
-    if (size < 0 || size > kMaxSize || std::fseek(f_, 0, SEEK_SET) != 0) {
-        close();
-        return false;
-    }
-    data_.resize(static_cast<size_t>(size));
-    if (!data_.empty() && std::fread(data_.data(), 1, data_.size(), f_) != data_.size()) {
+    data_.resize(static_cast<size_t>(st.st_size));
+    if (!platform::readAt(fd_, data_.data(), data_.size(), 0)) {   // also when it shrank meanwhile
         close();
         return false;
     }
     return true;
 }
 
-void ImageFile::close()
+bool ImageFile::close()
 {
-    if (f_) {
-        flush();
-        std::fclose(f_);
+    bool ok = true;
+    if (fd_ >= 0) {
+        ok = flush();
+        if (ownsFd_ && ::close(fd_) != 0)
+            ok = false;
     }
-    f_ = nullptr;
+    fd_ = -1;
+    ownsFd_ = false;
     writable_ = false;
     data_.clear();
     dirtyBegin_ = dirtyEnd_ = 0;
+    return ok;
 }
 
 bool ImageFile::contains(long offset, size_t n) const
@@ -62,7 +73,7 @@ size_t ImageFile::readAt(long offset, unsigned char* buf, size_t n) const
 
 bool ImageFile::writeAt(long offset, const unsigned char* buf, size_t n)
 {
-    if (!f_ || !writable_ || !contains(offset, n))
+    if (fd_ < 0 || !writable_ || !contains(offset, n))
         return false;
     if (n == 0)
         return true;
@@ -80,13 +91,11 @@ bool ImageFile::writeAt(long offset, const unsigned char* buf, size_t n)
 
 bool ImageFile::flush()
 {
-    if (!f_)
+    if (fd_ < 0)
         return false;
-    if (dirtyBegin_ == dirtyEnd_)
-        return true;
-    const size_t n = dirtyEnd_ - dirtyBegin_;
-    const bool ok = std::fseek(f_, static_cast<long>(dirtyBegin_), SEEK_SET) == 0
-        && std::fwrite(data_.data() + dirtyBegin_, 1, n, f_) == n && std::fflush(f_) == 0;
+    const size_t begin = dirtyBegin_;
+    const size_t end = dirtyEnd_;
     dirtyBegin_ = dirtyEnd_ = 0;
-    return ok;
+    // Fails on a full disk, a file-size limit or an I/O error.
+    return platform::writeAt(fd_, data_.data() + begin, end - begin, static_cast<off_t>(begin));
 }

@@ -1,13 +1,16 @@
 #pragma once
 
-// One firmware image or working copy opened for a single operation, in binary
-// mode. The file is read whole when it is opened; reads are served from that
-// copy and writes change it, and the changed bytes go to the file in one
-// write on flush() or close(). Bytes beyond the end of the file read as 0; a
-// write that would reach beyond the end is skipped, so an image never grows.
+// One firmware image or working copy opened for a single operation. The file
+// is read whole when it is opened; reads are served from that copy and writes
+// change it, and the changed bytes go to the file in one write on flush() or
+// close(). Bytes beyond the end of the file read as 0; a write that would
+// reach beyond the end is skipped, so an image never grows.
+//
+// An image the user names is opened by its path, and only when it is a
+// regular file (nothing blocks on a FIFO or a device). A working copy is
+// reached through the descriptor its holder keeps open.
 
 #include <cstddef>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -18,17 +21,22 @@ public:
     static constexpr long kMaxSize = 64L * 1024 * 1024;
 
     ImageFile() = default;
+    // Closes without reporting: callers that wrote call close() themselves.
     ~ImageFile() { close(); }
     ImageFile(const ImageFile&) = delete;
     ImageFile& operator=(const ImageFile&) = delete;
 
-    // Opens path for reading ("rb"), or for reading and writing ("rb+"), and
-    // reads it. False when it cannot be opened or read, or is larger than
+    // Opens path for reading, or for reading and writing, and reads it. False
+    // when it cannot be opened or read, is no regular file, or is larger than
     // kMaxSize.
     bool open(const std::string& path, bool writable);
-    // Writes what is left to write, then closes.
-    void close();
-    bool isOpen() const { return f_ != nullptr; }
+    // Reads the file behind a descriptor the caller holds (and keeps: close()
+    // leaves it open). The same checks as above.
+    bool open(int heldFd, bool writable);
+    // Writes what is left to write, then closes. False when that write or the
+    // closing failed.
+    bool close();
+    bool isOpen() const { return fd_ >= 0; }
 
     // Size of the file in bytes.
     long size() const { return static_cast<long>(data_.size()); }
@@ -47,8 +55,15 @@ public:
     // Writes the changed bytes to the file; false when that fails.
     bool flush();
 
+    // The whole file as read, with the changes made since.
+    const std::vector<unsigned char>& bytes() const { return data_; }
+
 private:
-    std::FILE* f_ = nullptr;
+    // Reads the whole file behind fd, which it closes when it owns it.
+    bool take(int fd, bool owns, bool writable);
+
+    int fd_ = -1;
+    bool ownsFd_ = false;
     bool writable_ = false;
     std::vector<unsigned char> data_;
     size_t dirtyBegin_ = 0;

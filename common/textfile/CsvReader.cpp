@@ -1,6 +1,7 @@
 #include "common/textfile/CsvReader.h"
 
 #include "common/textfile/Scramble.h"
+#include "platform/Files.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -88,7 +89,7 @@ bool CsvReader::open(const char* path)
         std::printf("Open %s ...\n", path);
     if (file)
         std::fclose(file);
-    file = std::fopen(path, "rb");
+    file = platform::fopenRegularFile(path, "rb");   // nothing but a regular file, without blocking
     if (file == nullptr) {
         std::fprintf(stderr, "Fatal error : unable to open input file %s\n", path);
         std::free(fileName);

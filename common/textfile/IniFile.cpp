@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -249,8 +250,13 @@ void iniSave(IniFile* ini, const char* path)
 {
     if (ini == nullptr || path == nullptr || ini->sections == nullptr || ini->sections->size == 0)
         return;
-    const std::string temp = std::string(path) + ".bak";
-    FILE* f = std::fopen(temp.c_str(), "w");
+    // A link is saved through: its final target is replaced, from a
+    // temporary file beside that target. Only a regular file is written.
+    const std::string target = platform::linkTarget(path);
+    if (target.empty() || (::access(target.c_str(), F_OK) == 0 && platform::fileSize(target) < 0))
+        return;   // links in a loop, or something there that is no regular file
+    const std::string temp = target + ".bak";
+    FILE* f = platform::fopenRegularFile(temp, "w");
     if (f == nullptr)
         return;
     hashTableForEachWith(ini->sections, writeSection, f);
@@ -258,13 +264,13 @@ void iniSave(IniFile* ini, const char* path)
     if (std::fclose(f) != 0 || !written)
         return;
 
-    FILE* check = std::fopen(temp.c_str(), "rb");
+    FILE* check = platform::fopenRegularFile(temp, "rb");
     if (check == nullptr)
         return;
     const int first = std::fgetc(check);
     std::fclose(check);
     if (first == '[')
-        std::rename(temp.c_str(), path);   // replaces the old file in one step
+        platform::replaceFile(target, temp);   // replaces the old file in one step
 }
 
 void iniDump(IniFile* ini)

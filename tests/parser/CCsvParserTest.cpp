@@ -1,5 +1,6 @@
 #include "parser/CCsvParser.h"
 
+#include "tests/common/textfile/SpecialFiles.h"
 #include "tests/parser/ParserFixture.h"
 
 #include <gtest/gtest.h>
@@ -545,6 +546,93 @@ TEST_F(ParserTest, SearchSearchesEachFolderOnceThroughLinks)
     CCsvParser none(dir.c_str(), "09 09 09 09", "x");
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), dir + " cannot find any matching file!\n");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(ParserTest, SearchStartsEachCandidateFromACleanTable)
+{
+    // Passed over: one filtered out after its USB id and ID block were read,
+    // and one that matches but breaks after its pin tables.
+    const std::string pins = "Pin Assignment,Rx\nchip,A,B\nid,0x28,0x29\npins,2,2\n,CIN0,CIN1\n,CIN1,CIN0\n"
+                             "Pin Assignment,Tx\nchip,A\nid,0x28\npins,1\n,CIN3\n"
+                             "Pin Assignment\nchip,P\nid,0x30\npins,1\n,CIN4\n";
+    tmp_.write("tables/a_other.csv", offlineHeader("01 02 05 02", "\tBytes", ",,,UsbDescId,01020304") + kReg);
+    tmp_.write("tables/b_broken.csv", offlineHeader("01 02 05 01", "\tBytes", ",,,UsbDescId,05060708") + kReg
+                                          + "0x4,0,1,ItoOrder0,0,,\n" + pins
+                                          + "Ctrl Pin Table\nchip,A\nid,0x28\npins,1\nINT,CIN1,extra,more\n");
+    tmp_.write("tables/c_match.csv",
+               "Lundrax\nStart Address,0000c100,,,,,MainCodeID,01 02 05 01,BuildTime,202601021530\n"
+               "Addr,\tOffset,\tBytes,\tRegister Name,\tDefault,\tDescription\n"
+                   + kReg);
+
+    ::testing::internal::CaptureStdout();
+    CCsvParser found(tmp_.path("tables").c_str(), "01 02 05 01", "202601021530");
+    ::testing::internal::GetCapturedStdout();
+    std::unique_ptr<RegisterTable> t(new RegisterTable(found.getTable()));
+    ASSERT_EQ(t->registerCount, 1);
+    EXPECT_EQ(t->fileType, 5);
+    EXPECT_STREQ(t->mainCodeId, "01 02 05 01");
+    EXPECT_FALSE(t->hasUsbDescId);
+    EXPECT_STREQ(t->usbDescId, "");
+    EXPECT_EQ(t->idAddress, -1);
+    EXPECT_EQ(t->idLength, 0);
+    EXPECT_EQ(t->pinAssignCount, 0);
+    EXPECT_EQ(t->pinAssignRxCount, 0);
+    EXPECT_EQ(t->pinAssignTxCount, 0);
+    EXPECT_STREQ(t->pinAssignRx[0].name, "");
+    EXPECT_EQ(t->pinAssignRx[0].pinList[0], 0);
+    EXPECT_EQ(t->pinAssignTx[0].pinList[0], 0);
+    EXPECT_EQ(t->pinAssign[0].pinList[0], 0);
+    EXPECT_EQ(t->ctrlPinCount, 0);
+    EXPECT_EQ(t->ctrlRowCount, 0);
+    EXPECT_EQ(t->ctrlPins[0].values[0], 0);
+    EXPECT_EQ(t->ctrlRowNames[0], "");
+    EXPECT_EQ(t->itoOrderCount, 0);
+    EXPECT_TRUE(t->registers[1].enabled) << "a register slot the match did not fill is fresh";
+    EXPECT_STREQ(t->registers[1].name, "");
+
+    // Nothing matches: nothing of any candidate stays.
+    ::testing::internal::CaptureStdout();
+    CCsvParser none(tmp_.path("tables").c_str(), "01 02 05 01", "207701010000");
+    ::testing::internal::GetCapturedStdout();
+    std::unique_ptr<RegisterTable> n(new RegisterTable(none.getTable()));
+    EXPECT_EQ(n->registerCount, 0);
+    EXPECT_FALSE(n->hasUsbDescId);
+    EXPECT_STREQ(n->mainCodeId, "");
+    EXPECT_EQ(n->pinAssignRxCount, 0);
+}
+
+TEST_F(ParserTest, AFifoOrADeviceIsNoTableAndNothingWaitsOnIt)
+{
+    std::filesystem::create_directory(tmp_.path("tables"));
+    const std::string nodes[] = {makeFifo(tmp_.path("tables/a_fifo.csv")),
+                                 makeCharDevice(tmp_.path("tables/b_zero.csv"), true),
+                                 makeCharDevice(tmp_.path("tables/c_zero.cfg"), true)};
+    tmp_.write("tables/d_match.csv", offlineHeader() + kReg);
+    for (const std::string& node : nodes) {
+        const auto result = runBounded([&] {
+            ::testing::internal::CaptureStdout();
+            CCsvParser full(node.c_str());
+            CCsvParser header(node.c_str(), true);
+            CCfgParser config(node.c_str());
+            const std::string out = ::testing::internal::GetCapturedStdout();
+            std::unique_ptr<RegisterTable> t(new RegisterTable(full.getTable()));
+            return std::to_string(t->fileType) + " " + std::to_string(CCfgParserAccess::content(config).size()) + " "
+                + out;
+        });
+        ASSERT_TRUE(result.has_value()) << node << " blocked";
+        EXPECT_EQ(*result, "-2 0 " + node + " : init csv parser failed!\n" + node + " : init csv parser failed!\n")
+            << node;
+    }
+    // The search passes over them to the table after them.
+    const auto search = runBounded([&] {
+        ::testing::internal::CaptureStdout();
+        CCsvParser found(tmp_.path("tables").c_str(), "01 02 05 01", "202601021530");
+        ::testing::internal::GetCapturedStdout();
+        std::unique_ptr<RegisterTable> t(new RegisterTable(found.getTable()));
+        return std::string(t->registers[0].name) + " " + std::to_string(t->fileType);
+    });
+    ASSERT_TRUE(search.has_value()) << "the search blocked";
+    EXPECT_EQ(*search, "Reg 5");
 }
 
 TEST_F(ParserTest, VerboseParserAnnouncesTheFile)

@@ -18,10 +18,7 @@ namespace {
 
 std::string examplePath(const std::string& name)
 {
-    // The source folder from the environment, else the one the build names
-    // (__FILE__ may be a relative path, as compiler caches write it).
-    const char* root = std::getenv("LUNDRAX_SOURCE_DIR");
-    return (std::filesystem::path(root ? root : LUNDRAX_TEST_SOURCE_DIR) / "examples" / name).string();
+    return (std::filesystem::path(LUNDRAX_TEST_SOURCE_DIR) / "examples" / name).string();
 }
 
 struct Expected {

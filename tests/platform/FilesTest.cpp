@@ -1,11 +1,14 @@
 #include "platform/Files.h"
 
+#include "tests/common/textfile/SpecialFiles.h"
 #include "tests/common/textfile/TempFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -80,6 +83,126 @@ TEST(Files, ListDirIsSortedByName)
     }
     EXPECT_EQ(names, (std::vector<std::string>{"C.txt", "a.csv", "a.tbl", "b.csv", "folder"}));
     EXPECT_TRUE(platform::listDir(tmp.path("missing")).empty());
+}
+
+TEST(Files, WhatIsNoRegularFileIsRefusedAtOnce)
+{
+    TempFiles tmp;
+    const std::string regular = tmp.write("regular", "data");
+    std::filesystem::create_directory(tmp.path("folder"));
+    makeFifo(tmp.path("fifo"));
+    makeCharDevice(tmp.path("zero"), true);
+    makeCharDevice(tmp.path("null"), false);
+    ASSERT_EQ(::symlink("fifo", tmp.path("to-fifo").c_str()), 0);
+    const struct {
+        std::string path;
+        char kind;
+    } nodes[] = {
+        {tmp.path("fifo"), 'f'},
+        {tmp.path("zero"), nodeKind(tmp.path("zero"))},
+        {tmp.path("null"), nodeKind(tmp.path("null"))},
+        {tmp.path("folder"), 'd'},
+        {tmp.path("to-fifo"), 'l'},
+    };
+    for (const auto& node : nodes) {
+        // Each call's result as a digit; a call that blocks fails the test.
+        const auto results = runBounded([&] {
+            std::string bytes;
+            std::string out;
+            const int fd = platform::openRegularFile(node.path, O_RDONLY);
+            std::FILE* f = platform::fopenRegularFile(node.path, "rb");
+            out += fd >= 0 ? '1' : '0';
+            out += f != nullptr ? '1' : '0';
+            out += platform::readFile(node.path, bytes) ? '1' : '0';
+            out += platform::readTextFile(node.path, bytes) ? '1' : '0';
+            out += platform::copyFile(node.path, tmp.path("copy"), true) ? '1' : '0';
+            out += platform::copyFile(regular, node.path, true) ? '1' : '0';
+            out += platform::writeFileAtomic(node.path, "new") ? '1' : '0';
+            out += platform::fileSize(node.path) >= 0 ? '1' : '0';
+            return out;
+        });
+        ASSERT_TRUE(results.has_value()) << node.path << " blocked";
+        EXPECT_EQ(*results, "00000000") << node.path;
+        EXPECT_EQ(nodeKind(node.path), node.kind) << node.path << " was replaced";
+        EXPECT_FALSE(TempFiles::exists(tmp.path("copy")));
+    }
+    // A link to a regular file is that file.
+    ASSERT_EQ(::symlink("regular", tmp.path("to-regular").c_str()), 0);
+    std::string bytes;
+    EXPECT_TRUE(platform::readFile(tmp.path("to-regular"), bytes));
+    EXPECT_EQ(bytes, "data");
+    const int fd = platform::openRegularFile(tmp.path("to-regular"), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0) << "handed over in blocking mode";
+    ::close(fd);
+}
+
+TEST(Files, LinkTargetFollowsEveryLink)
+{
+    TempFiles tmp;
+    std::filesystem::create_directories(tmp.path("a/b"));
+    tmp.write("a/b/file", "x");
+    const struct {
+        const char* link;
+        const char* text;
+    } links[] = {
+        {"rel", "a/b/file"},     // relative to the link's folder
+        {"a/up", "../rel"},      // a chain, through a link in another folder
+        {"dangling", "a/new"},
+        {"loop1", "loop2"},
+        {"loop2", "loop1"},
+    };
+    for (const auto& l : links)
+        ASSERT_EQ(::symlink(l.text, tmp.path(l.link).c_str()), 0) << l.link;
+    ASSERT_EQ(::symlink(tmp.path("a/b/file").c_str(), tmp.path("abs").c_str()), 0);
+
+    const struct {
+        std::string path;
+        std::string target;
+    } cases[] = {
+        {tmp.path("a/b/file"), tmp.path("a/b/file")},
+        {tmp.path("missing"), tmp.path("missing")},
+        {tmp.path("rel"), tmp.path("a/b/file")},
+        {tmp.path("a/up"), tmp.path("a/../a/b/file")},
+        {tmp.path("abs"), tmp.path("a/b/file")},
+        {tmp.path("dangling"), tmp.path("a/new")},
+        {tmp.path("loop1"), ""},
+        {"rel-in-cwd-missing", "rel-in-cwd-missing"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::linkTarget(c.path), c.target) << c.path;
+}
+
+TEST(Files, WriteFileAtomicReplacesTheLinksTargetAndKeepsTheLink)
+{
+    TempFiles tmp;
+    const std::string target = tmp.write("store/image.bin", "old");
+    ::chmod(target.c_str(), 0640);
+    std::filesystem::create_directory(tmp.path("work"));
+    ASSERT_EQ(::symlink("../store/image.bin", tmp.path("work/link.bin").c_str()), 0);
+    ASSERT_EQ(::symlink("link.bin", tmp.path("work/link2.bin").c_str()), 0);
+
+    ASSERT_TRUE(platform::writeFileAtomic(tmp.path("work/link2.bin"), "new bytes"));
+    EXPECT_EQ(nodeKind(tmp.path("work/link2.bin")), 'l');
+    EXPECT_EQ(nodeKind(tmp.path("work/link.bin")), 'l');
+    EXPECT_EQ(std::filesystem::read_symlink(tmp.path("work/link.bin")).string(), "../store/image.bin");
+    EXPECT_EQ(TempFiles::read(target), "new bytes");
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    // Nothing left beside the link or the target.
+    EXPECT_EQ(platform::listDir(tmp.path("work")).size(), 2u);
+    EXPECT_EQ(platform::listDir(tmp.path("store")).size(), 1u);
+
+    // A dangling link: its target is made, the link stays.
+    ASSERT_EQ(::symlink("../store/fresh.bin", tmp.path("work/fresh.bin").c_str()), 0);
+    ASSERT_TRUE(platform::writeFileAtomic(tmp.path("work/fresh.bin"), "fresh"));
+    EXPECT_EQ(nodeKind(tmp.path("work/fresh.bin")), 'l');
+    EXPECT_EQ(TempFiles::read(tmp.path("store/fresh.bin")), "fresh");
+    // Links in a loop lead nowhere: nothing is written.
+    ASSERT_EQ(::symlink("loop", tmp.path("work/loop").c_str()), 0);
+    EXPECT_FALSE(platform::writeFileAtomic(tmp.path("work/loop"), "x"));
+    EXPECT_EQ(nodeKind(tmp.path("work/loop")), 'l');
 }
 
 } // namespace

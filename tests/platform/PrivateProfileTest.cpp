@@ -1,5 +1,7 @@
 #include "platform/PrivateProfile.h"
 
+#include "tests/common/textfile/SpecialFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -182,6 +184,39 @@ TEST_F(PrivateProfileTest, WriteIntoMissingFolderFailsCleanly)
     std::string bad = (dir / "no" / "such" / "offlinetool.ini").string();
     EXPECT_FALSE(platform::profileWriteString(bad, "A", "x", "1"));
     EXPECT_FALSE(fs::exists(bad));
+}
+
+TEST_F(PrivateProfileTest, ASettingsFileBehindALinkIsWrittenThroughIt)
+{
+    fs::create_directory(dir / "shared");
+    const std::string target = (dir / "shared" / "offlinetool.ini").string();
+    std::ofstream(target, std::ios::binary) << "[ShowWarning]\nChannel_OverStd=0\n";
+    fs::remove(file);
+    fs::create_symlink("shared/offlinetool.ini", file);
+
+    ASSERT_TRUE(platform::profileWriteString(file, "ShowWarning", "Channel_OverStd", "1"));
+    EXPECT_EQ(nodeKind(file), 'l');
+    std::ifstream in(target, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+              "[ShowWarning]\nChannel_OverStd=1\n");
+    EXPECT_EQ(platform::profileGetInt(file, "ShowWarning", "Channel_OverStd", 0), 1);
+}
+
+TEST_F(PrivateProfileTest, AFifoOrADeviceIsNeitherWaitedOnNorReplaced)
+{
+    const std::string nodes[] = {makeFifo((dir / "fifo.ini").string()),
+                                 makeCharDevice((dir / "zero.ini").string(), true)};
+    for (const std::string& node : nodes) {
+        const char kind = nodeKind(node);
+        const auto result = runBounded([&] {
+            return std::to_string(platform::profileGetInt(node, "ShowWarning", "Channel_OverStd", 7)) + " "
+                + platform::profileGetString(node, "A", "b", "def") + " "
+                + (platform::profileWriteString(node, "ShowWarning", "Channel_OverStd", "1") ? "written" : "refused");
+        });
+        ASSERT_TRUE(result.has_value()) << node << " blocked";
+        EXPECT_EQ(*result, "7 def refused") << node;
+        EXPECT_EQ(nodeKind(node), kind) << node;
+    }
 }
 
 } // namespace

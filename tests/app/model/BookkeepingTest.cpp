@@ -1,8 +1,11 @@
 // The controller's reset, destruction and bookkeeping.
 
+#include "platform/ostrel/VirtualController.h"
 #include "tests/app/model/ControllerTestSupport.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -14,17 +17,13 @@ TEST_F(Bookkeeping, ResetUnloadsButKeepsTableHeaderState)
 {
     FwRecordController& c = *controller;
     ASSERT_TRUE(c.loadOfflineTable(example("offline_pins.csv").c_str()));
-    std::string copyA = writeFile("tmpBinary_a.bin", "a");
-    std::string copyB = writeFile("tmpBinary_b.bin", "b");
-    c.workBinPaths = {copyA, copyB};
-    c.binNames = {"a.bin", "b.bin"};
-    c.fwIds.resize(2);
-    c.binTexts.resize(2);
-    c.buildCounts = {1, 2};
-    c.panelWidthPerBin = {10, 10};
-    c.panelHeightPerBin = {6, 6};
-    c.itoLinesPerBin = {4, 4};
-    c.binLoaded = true;
+    for (const char* name : {"a.bin", "b.bin"}) {
+        fs::copy_file(example("offline_pins.bin"), dir / name);
+        c.setBinSelection(static_cast<int>(c.workBinPaths.size()) + 1);
+        ASSERT_TRUE(c.loadBin(path(name).c_str()));
+    }
+    const std::vector<std::string> copies = c.workBinPaths;
+    ASSERT_EQ(copies, (std::vector<std::string>{path("tmpBinary_a.bin"), path("tmpBinary_b.bin")}));
     c.setBinSelection(0);
     c.rxPins.selectById(0x29, 0);
     c.txPins.selectById(0x28, 0);
@@ -45,9 +44,10 @@ TEST_F(Bookkeeping, ResetUnloadsButKeepsTableHeaderState)
     EXPECT_EQ(c.favoritePage, nullptr);
     EXPECT_TRUE(pages.live().empty());
     EXPECT_EQ(c.table->observerCount(), 0);
-    EXPECT_FALSE(fs::exists(copyA));
-    EXPECT_FALSE(fs::exists(copyB));
-    EXPECT_TRUE(c.workBinPaths.empty() && c.binNames.empty() && c.selectedBins.empty());
+    for (const std::string& copy : copies)
+        EXPECT_FALSE(fs::exists(copy)) << copy;
+    EXPECT_TRUE(fs::exists(path("a.bin")) && fs::exists(path("b.bin")));
+    EXPECT_TRUE(c.workBinPaths.empty() && c.workingCopies.empty() && c.binNames.empty() && c.selectedBins.empty());
     EXPECT_TRUE(c.fwIds.empty() && c.binTexts.empty() && c.buildCounts.empty());
     EXPECT_TRUE(c.panelWidthPerBin.empty() && c.panelHeightPerBin.empty() && c.itoLinesPerBin.empty());
     // The history and the per-image chip choices belonged to what was unloaded.
@@ -68,16 +68,28 @@ TEST_F(Bookkeeping, ResetUnloadsButKeepsTableHeaderState)
     EXPECT_EQ(c.table->getCount(), 10);
 }
 
-TEST_F(Bookkeeping, DestructionRemovesWorkingCopies)
+TEST_F(Bookkeeping, DestructionRemovesOnlyItsOwnWorkingCopies)
 {
-    std::string copy = writeFile("tmpBinary_x.bin", "x");
+    // A second controller (a comparison window) has the same image loaded.
     std::string image = writeFile("x.bin", "x");
-    controller->workBinPaths = {copy};
+    FakeUserPrompt otherPrompt;
+    RecordingPageFactory otherPages;
+    FwRecordController other(otherPrompt, otherPages);
+    for (FwRecordController* c : {controller.get(), &other}) {
+        c->setBinSelection(1);
+        ASSERT_TRUE(c->loadBin(image.c_str()));
+    }
+    const std::string copy = controller->workBinPaths[0];
+    const std::string otherCopy = other.workBinPaths[0];
+    EXPECT_NE(copy, otherCopy);
     int deleted = 0;
     controller->undoStack.push_back(new CountingCommand(&deleted));
     ASSERT_TRUE(controller->loadOfflineTable(example("offline_bits.csv").c_str()));
     controller.reset();
     EXPECT_FALSE(fs::exists(copy));
+    EXPECT_TRUE(fs::exists(otherCopy));
+    std::ifstream kept(otherCopy, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), "x");
     EXPECT_TRUE(fs::exists(image));
     EXPECT_EQ(deleted, 1);
     EXPECT_TRUE(pages.live().empty());
@@ -211,7 +223,9 @@ TEST_F(Bookkeeping, PageFanOut)
     c.copyPagesDefaultToValues();
     c.onlineTableLoaded = true;
     c.updatePagesOnlineTableLoaded();
-    c.updatePagesDeviceOpen(true);
+    ostrel::VirtualController::instance().reset();
+    ostrel::VirtualController::instance().plugIn();
+    ASSERT_TRUE(c.openDevice());
     for (RecordingPage* p : pages.live()) {
         SCOPED_TRACE(p->getName());
         EXPECT_TRUE(p->deviceOpen);

@@ -67,9 +67,7 @@ protected:
     // An example table from examples/.
     static std::string example(const std::string& name)
     {
-        const char* root = std::getenv("LUNDRAX_SOURCE_DIR");
-        std::string base = root ? root : LUNDRAX_TEST_SOURCE_DIR;
-        return base + "/examples/" + name;
+        return std::string(LUNDRAX_TEST_SOURCE_DIR) + "/examples/" + name;
     }
 
     FwRecord record(const std::string& name) const

@@ -1,9 +1,11 @@
 #include "common/textfile/IniFile.h"
 
+#include "tests/common/textfile/SpecialFiles.h"
 #include "tests/common/textfile/TempFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -135,6 +137,41 @@ TEST_F(IniTest, SaveWithoutKeysLeavesTheFileAlone)
     EXPECT_EQ(TempFiles::read(path_), "[Only]\n");
     EXPECT_TRUE(TempFiles::exists(path_ + ".bak"));
     EXPECT_EQ(TempFiles::read(path_ + ".bak"), "");
+}
+
+TEST_F(IniTest, SaveThroughALinkReplacesItsTarget)
+{
+    const std::string target = tmp_.write("shared/offlinetool.ini", "[S]\nk=old\n");
+    std::filesystem::create_symlink("shared/offlinetool.ini", tmp_.path("link.ini"));
+    iniFree(ini_);
+    ini_ = iniLoad(tmp_.path("link.ini").c_str());
+    ASSERT_NE(ini_, nullptr);
+    ASSERT_NE(iniSetString(ini_, "S", "k", "new"), nullptr);
+    iniSave(ini_, tmp_.path("link.ini").c_str());
+    EXPECT_EQ(nodeKind(tmp_.path("link.ini")), 'l');
+    EXPECT_EQ(TempFiles::read(target), "[S]\nk=new\n\n");
+    EXPECT_FALSE(TempFiles::exists(target + ".bak"));
+    EXPECT_FALSE(TempFiles::exists(tmp_.path("link.ini.bak")));
+}
+
+TEST_F(IniTest, AFifoOrADeviceIsNeitherLoadedNorReplaced)
+{
+    ASSERT_NE(load("[S]\nk=v\n"), nullptr);
+    const std::string nodes[] = {makeFifo(tmp_.path("fifo.ini")), makeCharDevice(tmp_.path("zero.ini"), true)};
+    for (const std::string& node : nodes) {
+        const char kind = nodeKind(node);
+        const auto result = runBounded([&] {
+            IniFile* other = iniLoad(node.c_str());
+            const bool loaded = other != nullptr;
+            iniFree(other);
+            iniSave(ini_, node.c_str());
+            return std::string(loaded ? "loaded" : "refused");
+        });
+        ASSERT_TRUE(result.has_value()) << node << " blocked";
+        EXPECT_EQ(*result, "refused") << node;
+        EXPECT_EQ(nodeKind(node), kind) << node;
+        EXPECT_FALSE(TempFiles::exists(node + ".bak")) << node;
+    }
 }
 
 TEST_F(IniTest, LongKeysAndLongPathsWork)

@@ -1,10 +1,8 @@
 #include "app/model/ImageExports.h"
 #include "tests/app/model/images/ImageTestSupport.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <sys/resource.h>
 
 namespace fs = std::filesystem;
 
@@ -245,15 +243,10 @@ TEST_F(ImageTest, ASaveThatFailsHalfWayLeavesTheImageAndTheCountAsTheyWere)
     // The new image is cut off 128 bytes before its end: the file-size limit
     // stops the write even for root, while the working copy (written below
     // that limit) takes its build count and build time.
-    struct rlimit previous {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = previous;
-    limited.rlim_cur = 0x9F80;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    FileSizeLimit limit(0x9F80);
+    ASSERT_TRUE(limit.held());
     const int result = controller->saveBin(image.c_str(), 0);
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, oldHandler);
+    limit.lift();
 
     EXPECT_EQ(result, 0);
     EXPECT_EQ(fileBytes(image), original);

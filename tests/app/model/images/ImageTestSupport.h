@@ -7,6 +7,7 @@
 #include "tests/app/model/ControllerTestSupport.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +15,42 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 using Bytes = std::vector<unsigned char>;
+
+// While it lives, files cannot be written at or beyond `limit` bytes (for
+// root as well): the write fails with EFBIG, as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit)
+    {
+        held_ = ::getrlimit(RLIMIT_FSIZE, &previous_) == 0;
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limited = previous_;
+        limited.rlim_cur = limit;
+        held_ = held_ && ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit() { lift(); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    bool held() const { return held_; }
+    void lift()
+    {
+        if (held_)
+            ::setrlimit(RLIMIT_FSIZE, &previous_);
+        if (oldHandler_ != SIG_ERR)
+            std::signal(SIGXFSZ, oldHandler_);
+        held_ = false;
+        oldHandler_ = SIG_ERR;
+    }
+
+private:
+    struct rlimit previous_ {};
+    void (*oldHandler_)(int) = SIG_ERR;
+    bool held_ = false;
+};
 
 inline Bytes fileBytes(const std::string& path)
 {

@@ -1,6 +1,8 @@
 #include "tests/app/model/images/ImageTestSupport.h"
 
 #include <atomic>
+#include <future>
+#include <mutex>
 #include <thread>
 
 // The RAM read worker stores records with notification on its own thread, so
@@ -35,4 +37,59 @@ TEST_F(ImageTest, WorkerEditsAndSavesShareTheWorkingCopies)
     EXPECT_EQ(slice(out, 0x8000, 2), (Bytes{0x00, 200}));
     const int count = (7 + saves) & 0xFFFF;
     EXPECT_EQ(slice(out, 0x4010, 2), (Bytes{static_cast<unsigned char>(count >> 8), static_cast<unsigned char>(count)}));
+}
+
+namespace {
+
+// Notes each message and whether another thread (the user interface the
+// message waits for) could take the image lock while it was shown.
+class LockProbePrompt : public UserPrompt {
+public:
+    PromptAnswer ask(const std::string& text, PromptButtons, const std::string&) override
+    {
+        const bool free = std::async(std::launch::async, [this] {
+                              if (!controller->binFileMutex.try_lock())
+                                  return false;
+                              controller->binFileMutex.unlock();
+                              return true;
+                          }).get();
+        std::lock_guard<std::mutex> lock(mutex);
+        shown.push_back(text + (free ? "" : " (image lock held)"));
+        return PromptAnswer::Ok;
+    }
+
+    FwRecordController* controller = nullptr;
+    std::mutex mutex;
+    std::vector<std::string> shown;
+};
+
+} // namespace
+
+// A worker whose write into a working copy fails tells the user once it no
+// longer holds the image lock, so the user interface is never kept waiting
+// for it while the message waits for the user interface.
+TEST_F(ImageTest, AWorkerToldOfAFailedWriteHoldsNoLockMeanwhile)
+{
+    LockProbePrompt probe;
+    RecordingPageFactory probePages;
+    FwRecordController c(probe, probePages);
+    probe.controller = &c;
+    c.settingsFile = controller->settingsFile;
+    ASSERT_TRUE(c.loadOfflineTable(copyExample("offline_pins.csv").c_str()));
+    const std::string image = copyExample("offline_pins.bin");
+    c.setBinSelection(1);
+    ASSERT_TRUE(c.loadBin(image.c_str()));
+    const int index = c.table->indexOfName("MaxX");
+    ASSERT_GE(index, 0);
+
+    FileSizeLimit limit(0x8000);
+    ASSERT_TRUE(limit.held());
+    std::thread worker([&] {
+        FwRecord r = c.getRecord(index);
+        r.values[0] = 1111;
+        c.table->setRecord(index, r, true);
+    });
+    worker.join();
+    limit.lift();
+    EXPECT_EQ(probe.shown, std::vector<std::string>{"Can not write the firmware image " + image + "."});
 }

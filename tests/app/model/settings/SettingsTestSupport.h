@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -20,8 +19,7 @@ protected:
 
     static std::string example(const std::string& name)
     {
-        const char* root = std::getenv("LUNDRAX_SOURCE_DIR");
-        return std::string(root ? root : LUNDRAX_TEST_SOURCE_DIR) + "/examples/" + name;
+        return std::string(LUNDRAX_TEST_SOURCE_DIR) + "/examples/" + name;
     }
 
     TempFiles temp;

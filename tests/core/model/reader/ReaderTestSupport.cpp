@@ -50,9 +50,7 @@ void writeDatabase(const std::string& path, const std::vector<std::string>& stat
 }
 
 std::string productionDatabase() {
-    if (const char* binary = std::getenv("LUNDRAX_BINARY_DIR"))
-        return std::string(binary) + "/tests/res/Command.db";
-    return "res/Command.db";
+    return std::string(LUNDRAX_TEST_BINARY_DIR) + "/tests/res/Command.db";
 }
 
 ProductionTrees::ProductionTrees() : m_reader(productionDatabase()), m_opened(m_reader.init()) {}

@@ -1,0 +1,38 @@
+#include "app/model/EditCommand.h"
+
+#include <cstring>
+
+EditCommand::EditCommand(FwRecordTable* table_, int index_, const FwRecord& newRecord_)
+    : table(table_)
+    , newRecord(newRecord_)
+    , index(index_)
+{
+}
+
+bool EditCommand::canExecute() const
+{
+    return index >= 0 && index < table->getCount();
+}
+
+void EditCommand::execute()
+{
+    oldRecord = table->getRecord(index);
+    table->setRecord(index, newRecord, true);
+    // The RAM write worker stores the record it read back (past := the RAM
+    // value before, current := the value read back, new empty) before it
+    // records the edit, so old and new agree in all three texts. Shifting
+    // the kept record back one step makes it the state before the write:
+    // new = the value written, current = the RAM value before, past empty.
+    if (std::strcmp(oldRecord.newValue, newRecord.newValue) == 0
+        && std::strcmp(oldRecord.currentValue, newRecord.currentValue) == 0
+        && std::strcmp(oldRecord.pastValue, newRecord.pastValue) == 0) {
+        setText(oldRecord.newValue, oldRecord.currentValue);
+        setText(oldRecord.currentValue, oldRecord.pastValue);
+        setText(oldRecord.pastValue, "");
+    }
+}
+
+void EditCommand::unexecute()
+{
+    table->setRecord(index, oldRecord, true);
+}

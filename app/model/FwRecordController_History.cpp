@@ -1,0 +1,119 @@
+// The controller's command history: edits and insertions as commands, undo
+// and redo, and the device write that follows an undone or redone RAM value.
+
+#include "app/model/AddCommand.h"
+#include "app/model/EditCommand.h"
+#include "app/model/FwRecordController.h"
+#include "app/model/RamValueText.h"
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// Deletes the commands of a stack taken out from under the lock.
+void deleteCommands(std::deque<Command*>& commands)
+{
+    while (!commands.empty()) {
+        delete commands.back();
+        commands.pop_back();
+    }
+}
+
+} // namespace
+
+Command* FwRecordController::popCommand(std::deque<Command*>& stack)
+{
+    std::lock_guard<std::mutex> lock(historyMutex);
+    if (stack.empty())
+        return nullptr;
+    Command* command = stack.back();
+    stack.pop_back();
+    return command;
+}
+
+void FwRecordController::pushCommand(std::deque<Command*>& stack, Command* command)
+{
+    std::lock_guard<std::mutex> lock(historyMutex);
+    stack.push_back(command);
+}
+
+void FwRecordController::executeCommand(Command* command)
+{
+    if (!command)
+        return;
+    std::unique_ptr<Command> owned(command);
+    clearRedo();
+    if (!owned->canExecute())
+        return;
+    owned->execute();
+    pushCommand(undoStack, owned.release());
+}
+
+void FwRecordController::editRecord(int index, const FwRecord& record)
+{
+    executeCommand(new EditCommand(table.get(), index, record));
+}
+
+void FwRecordController::addRecord(int index, const FwRecord& record)
+{
+    executeCommand(new AddCommand(table.get(), index, record));
+}
+
+void FwRecordController::writeRestoredValue(const FwRecord& restored, const FwRecord& other)
+{
+    if (std::strcmp(restored.currentValue, other.currentValue) == 0 || !device.isOpen())
+        return;
+    // "miss" or an empty text was never a RAM value: writing it would put 0
+    // into the controller.
+    if (!ramtext::isDecimal(restored.currentValue))
+        return;
+    device.writeField(ramtext::parseAddress(restored.onlineAddress), ramtext::parseDecimal(restored.currentValue),
+                      restored.byteOffset, restored.byteLength);
+}
+
+void FwRecordController::undo()
+{
+    std::unique_ptr<Command> command(popCommand(undoStack));
+    if (!command || !command->canUnexecute())
+        return;
+    command->unexecute();
+    writeRestoredValue(command->getOldRecord(), command->getNewRecord());
+    pushCommand(redoStack, command.release());
+}
+
+void FwRecordController::redo()
+{
+    std::unique_ptr<Command> command(popCommand(redoStack));
+    if (!command || !command->canExecute())
+        return;
+    command->execute();
+    writeRestoredValue(command->getNewRecord(), command->getOldRecord());
+    pushCommand(undoStack, command.release());
+}
+
+void FwRecordController::clearUndo()
+{
+    std::deque<Command*> taken;
+    {
+        std::lock_guard<std::mutex> lock(historyMutex);
+        taken.swap(undoStack);
+    }
+    deleteCommands(taken);
+}
+
+void FwRecordController::clearRedo()
+{
+    std::deque<Command*> taken;
+    {
+        std::lock_guard<std::mutex> lock(historyMutex);
+        taken.swap(redoStack);
+    }
+    deleteCommands(taken);
+}
+
+void FwRecordController::clearHistory()
+{
+    clearUndo();
+    clearRedo();
+}

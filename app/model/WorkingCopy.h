@@ -1,0 +1,15 @@
+#pragma once
+
+// The working copy of one loaded image: "tmpBinary_<name>" (or the first free
+// "tmpBinary_<n>_<name>") in the image's folder, held open with its lock for as
+// long as the image is loaded, so that no other load, in this program or in
+// another one, ever shares it.
+
+#include "platform/LockedFile.h"
+
+struct WorkingCopy {
+    platform::LockedFile file;
+    // A write into the copy failed: it may lack values the records hold until
+    // every value is written into it again. The user was told once.
+    bool outOfStep = false;
+};

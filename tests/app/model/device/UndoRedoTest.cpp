@@ -1,0 +1,253 @@
+// Undo and redo: edits and insertions taken back and re-applied through the
+// records, every selected working image and the controller's RAM.
+
+#include "app/model/AddCommand.h"
+#include "app/model/EditCommand.h"
+#include "tests/app/model/device/RamTestSupport.h"
+
+namespace {
+
+using UndoRedo = RamTest;
+
+TEST_F(UndoRedo, ImageEditsRoundTripThroughEverySelectedImage)
+{
+    loadExampleTables();
+    const std::string a = copyExample("offline_pins.bin");
+    std::filesystem::copy_file(a, path("second.bin"));
+    ASSERT_TRUE(loadImage(a));
+    ASSERT_TRUE(loadImage(path("second.bin")));
+    controller->setBinSelection(0);   // both images
+    openDevice();
+    readAllRecords();
+    virtualDevice().clearCalls();
+    const Bytes original[2] = {fileBytes(controller->workBinPaths[0]), fileBytes(controller->workBinPaths[1])};
+
+    FwRecord maxX = record("MaxX");
+    maxX.values = {1111, 2222};
+    controller->editRecord(indexOf("MaxX"), maxX);
+    EXPECT_EQ(slice(fileBytes(controller->workBinPaths[0]), 0x8000, 2), (Bytes{0x04, 0x57}));
+    EXPECT_EQ(slice(fileBytes(controller->workBinPaths[1]), 0x8000, 2), (Bytes{0x08, 0xAE}));
+
+    controller->undo();
+    EXPECT_EQ(record("MaxX").values, (std::vector<int>{1280, 1280}));
+    EXPECT_EQ(fileBytes(controller->workBinPaths[0]), original[0]);
+    EXPECT_EQ(fileBytes(controller->workBinPaths[1]), original[1]);
+    // The edit left the RAM texts as they were, so the kept record was shifted
+    // back one step: its "Current Value" is the empty "Past Value", which is
+    // never written.
+    EXPECT_EQ(texts("MaxX"), "1024//");
+    EXPECT_EQ(virtualDevice().callTexts(), Calls{});
+    controller->redo();
+    EXPECT_EQ(record("MaxX").values, (std::vector<int>{1111, 2222}));
+    EXPECT_EQ(texts("MaxX"), "/1024/");
+    EXPECT_EQ(slice(fileBytes(controller->workBinPaths[1]), 0x8000, 2), (Bytes{0x08, 0xAE}));
+    // Redo writes the value RAM holds anyway.
+    EXPECT_EQ(virtualDevice().callTexts(), (Calls{rw(0x00, 0x04000000, 0xFFFF0000)}));
+    EXPECT_EQ(virtualDevice().word(0x00), 0x04000258u);
+    EXPECT_EQ(controller->undoStack.size(), 1u);
+    EXPECT_TRUE(controller->redoStack.empty());
+}
+
+TEST_F(UndoRedo, RamWritesAreUndoneInTheDevice)
+{
+    loadExampleTables();
+    openDevice();
+    readAllRecords();
+    setNewValue("MaxY", "700");
+    setNewValue("TouchCount", "9");
+    runWriteWorker();
+    virtualDevice().clearCalls();
+
+    // Newest first: TouchCount's write is taken back, then MaxY's.
+    controller->undo();
+    EXPECT_EQ(texts("TouchCount"), "9/2/");
+    controller->undo();
+    EXPECT_EQ(texts("MaxY"), "700/600/");
+    EXPECT_TRUE(record("MaxY").written);   // the flags as read back
+    EXPECT_FALSE(record("MaxY").changed);
+    EXPECT_EQ(virtualDevice().callTexts(),
+              (Calls{rw(0x04, 0x02000000, 0xFF000000), rw(0x00, 0x00000258, 0x0000FFFF)}));
+    EXPECT_EQ(virtualDevice().word(0x00), 0x04000258u);
+    EXPECT_EQ(virtualDevice().word(0x04), 0x02000000u);
+
+    virtualDevice().clearCalls();
+    controller->redo();
+    EXPECT_EQ(texts("MaxY"), "/700/600");
+    EXPECT_EQ(virtualDevice().callTexts(), (Calls{rw(0x00, 0x000002BC, 0x0000FFFF)}));
+    EXPECT_EQ(virtualDevice().word(0x00), 0x040002BCu);
+
+    // A new edit empties the redo stack; redo then does nothing.
+    controller->editRecord(indexOf("RawBase"), record("RawBase"));
+    EXPECT_TRUE(controller->redoStack.empty());
+    virtualDevice().clearCalls();
+    controller->redo();
+    EXPECT_EQ(texts("TouchCount"), "9/2/");
+    EXPECT_TRUE(virtualDevice().callTexts().empty());
+    EXPECT_EQ(controller->undoStack.size(), 2u);
+}
+
+TEST_F(UndoRedo, DeviceWritesOnlyForOpenDevicesAndReadValues)
+{
+    loadExampleTables();
+    openDevice();
+    const int raw = indexOf("RawBase");
+    struct Case {
+        const char* name;
+        const char* oldCurrent;   // in the table before the edit
+        const char* newCurrent;   // in the edit
+        bool open;
+        Calls undoCalls;
+        Calls redoCalls;
+    };
+    const Case cases[] = {
+        {"both read", "3000", "42", true, {rw(0x10, 0x0BB80000, 0xFFFF0000)}, {rw(0x10, 0x002A0000, 0xFFFF0000)}},
+        {"same value", "3000", "3000", true, {}, {}},
+        {"never read", "", "42", true, {}, {rw(0x10, 0x002A0000, 0xFFFF0000)}},
+        {"read failed", "3000", "miss", true, {rw(0x10, 0x0BB80000, 0xFFFF0000)}, {}},
+        {"device closed", "3000", "42", false, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.open != controller->isDeviceOpen())
+            ASSERT_TRUE(c.open ? controller->openDevice() : controller->closeDevice());
+        FwRecord before = controller->getRecord(raw);
+        setText(before.newValue, "");
+        setText(before.currentValue, c.oldCurrent);
+        controller->table->setRecord(raw, before, false);
+        FwRecord edited = before;
+        setText(edited.newValue, "5");   // typed on the page: no value-history shift
+        setText(edited.currentValue, c.newCurrent);
+        controller->editRecord(raw, edited);
+
+        virtualDevice().clearCalls();
+        controller->undo();
+        EXPECT_STREQ(record("RawBase").currentValue, c.oldCurrent);
+        EXPECT_EQ(virtualDevice().callTexts(), c.undoCalls);
+        virtualDevice().clearCalls();
+        controller->redo();
+        EXPECT_STREQ(record("RawBase").currentValue, c.newCurrent);
+        EXPECT_EQ(virtualDevice().callTexts(), c.redoCalls);
+    }
+}
+
+TEST_F(UndoRedo, CommandsWhoseRecordIsGoneAreDropped)
+{
+    loadExampleTables();
+    const int last = controller->table->getCount() - 1;
+    FwRecord edited = controller->getRecord(last);
+    edited.defaultValue = 99;
+    controller->editRecord(last, edited);
+    controller->editRecord(0, controller->getRecord(0));
+    controller->undo();   // the edit of record 0 waits for redo
+
+    // A page command removes the last record directly (no undo).
+    ASSERT_TRUE(controller->table->removeRecord(last, true));
+    controller->table->removeRecord(0, true);
+    const int count = controller->table->getCount();
+    const size_t updates = page("All")->updated.size();
+    controller->undo();
+    EXPECT_TRUE(controller->undoStack.empty());
+    EXPECT_EQ(controller->redoStack.size(), 1u);
+    EXPECT_EQ(controller->table->getCount(), count);
+
+    // Once the table is emptied the redo stack's command no longer fits.
+    controller->table->clear();
+    controller->redo();
+    EXPECT_TRUE(controller->undoStack.empty() && controller->redoStack.empty());
+    EXPECT_EQ(controller->table->getCount(), 0);
+    EXPECT_EQ(page("All")->updated.size(), updates);
+
+    // Commands for a record that never was are not kept.
+    controller->editRecord(5, edited);
+    EXPECT_TRUE(controller->undoStack.empty());
+
+    // Undo and redo of empty stacks do nothing.
+    controller->undo();
+    controller->redo();
+    controller->clearHistory();
+    EXPECT_TRUE(controller->undoStack.empty() && controller->redoStack.empty());
+}
+
+TEST_F(UndoRedo, AddedRecordsAreRemovedAtTheirPosition)
+{
+    loadExampleTables();
+    const int count = controller->table->getCount();
+    FwRecord added = copyRecordWithNewSerial(record("MaxX"));
+    setText(added.name, "Added");
+
+    // Index -1 appends; undo removes the record appended, redo puts it back there.
+    controller->addRecord(-1, added);
+    EXPECT_EQ(controller->table->getCount(), count + 1);
+    EXPECT_STREQ(controller->getRecord(count).name, "Added");
+    controller->undo();
+    EXPECT_EQ(controller->table->getCount(), count);
+    EXPECT_EQ(controller->table->indexOfName("Added"), -1);
+    controller->redo();
+    EXPECT_EQ(controller->table->indexOfName("Added"), count);
+    EXPECT_EQ(page("All")->rows().back(), added.serialNum);
+
+    // Undo removes whatever stands at the stored position now.
+    controller->addRecord(1, copyRecordWithNewSerial(added));
+    FwRecord other = copyRecordWithNewSerial(added);
+    setText(other.name, "Other");
+    controller->table->insertRecord(1, other, true);
+    controller->undo();
+    EXPECT_EQ(controller->table->indexOfName("Other"), -1);
+    EXPECT_EQ(controller->table->getCount(), count + 2);
+}
+
+TEST_F(UndoRedo, AnAddTheFullTableRefusedIsNeverUndone)
+{
+    ASSERT_TRUE(controller->loadOnlineTable(
+        writeFile("full.csv", onlineHeader("01 02 05 01") + onlineRegisters(kMaxRecords)).c_str()));
+    ASSERT_EQ(controller->table->getCount(), kMaxRecords);
+    FwRecord first = controller->getRecord(0);
+    controller->addRecord(0, copyRecordWithNewSerial(first));
+    controller->undo();
+    EXPECT_EQ(controller->table->getCount(), kMaxRecords);
+    EXPECT_EQ(controller->getRecord(0).serialNum, first.serialNum);
+    EXPECT_TRUE(controller->redoStack.empty());
+}
+
+TEST(EditCommandHistory, ShiftsTheKeptRecordOnlyWhenAllThreeTextsAgree)
+{
+    FwRecordTable table;
+    FwRecord stored = createRecord();
+    setText(stored.newValue, "");
+    setText(stored.currentValue, "700");
+    setText(stored.pastValue, "600");
+    stored.written = true;
+    table.insertRecord(0, stored, false);
+
+    struct Case {
+        const char* name;
+        const char* newTexts[3];   // new, current, past of the edit
+        const char* oldTexts[3];   // of the kept record afterwards
+    };
+    const Case cases[] = {
+        {"re-read record", {"", "700", "600"}, {"700", "600", ""}},
+        {"new value differs", {"5", "700", "600"}, {"", "700", "600"}},
+        {"current value differs", {"", "701", "600"}, {"", "700", "600"}},
+        {"past value differs", {"", "700", "6"}, {"", "700", "600"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        table.setRecord(0, stored, false);
+        FwRecord edit = stored;
+        setText(edit.newValue, c.newTexts[0]);
+        setText(edit.currentValue, c.newTexts[1]);
+        setText(edit.pastValue, c.newTexts[2]);
+        edit.written = false;
+        EditCommand command(&table, 0, edit);
+        command.execute();
+        const FwRecord old = command.getOldRecord();
+        EXPECT_STREQ(old.newValue, c.oldTexts[0]);
+        EXPECT_STREQ(old.currentValue, c.oldTexts[1]);
+        EXPECT_STREQ(old.pastValue, c.oldTexts[2]);
+        EXPECT_TRUE(old.written);                                // flags as read
+        EXPECT_STREQ(table.getRecord(0).currentValue, c.newTexts[1]);   // the table holds the edit
+        EXPECT_FALSE(table.getRecord(0).written);
+    }
+}
+
+} // namespace

@@ -1,0 +1,132 @@
+// Files the user picks by mistake or keeps behind links: a FIFO or a device
+// given as table, image, settings file or save target is refused at once with
+// the usual message, and saves through a link replace its target.
+
+#include "tests/app/model/images/ImageTestSupport.h"
+#include "tests/common/textfile/SpecialFiles.h"
+
+#include <functional>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What a call returned, the messages shown and what went to standard output,
+// as "result|message;message|output".
+using Call = std::function<std::string(FwRecordController&, const std::string& node)>;
+
+struct NodeCase {
+    const char* what;
+    Call call;
+    // The expected outcome for the node's path.
+    std::function<std::string(const std::string& node)> expected;
+};
+
+std::string notOpened(const std::string& node)
+{
+    return "0||" + node + " : init csv parser failed!\n";
+}
+
+std::string notWritten(const std::string&)
+{
+    return "0||can not open file!!!\n";
+}
+
+} // namespace
+
+TEST_F(ImageTest, AFifoOrADeviceIsRefusedAtOnceWhereverAFileIsNamed)
+{
+    ASSERT_TRUE(controller->loadOfflineTable(copyExample("offline_pins.csv").c_str()));
+    const std::string image = copyExample("offline_pins.bin");
+    ASSERT_TRUE(loadImage(image));
+    fs::copy_file(image, dir / "second.bin");
+    edit("MaxX", 1111);
+    const auto tableSearch = [&](FwRecordController& c, const std::string&) {
+        std::string found;
+        const int score = c.findMatchingTable(found, image.c_str());
+        return std::to_string(score) + " " + found;
+    };
+    const std::string searchWithoutNodes = tableSearch(*controller, "");
+
+    const NodeCase cases[] = {
+        {"off-line table", [](FwRecordController& c, const std::string& n) { return std::to_string(c.loadOfflineTable(n.c_str())); },
+         notOpened},
+        {"on-line table", [](FwRecordController& c, const std::string& n) { return std::to_string(c.loadOnlineTable(n.c_str())); },
+         notOpened},
+        {"image",
+         [](FwRecordController& c, const std::string& n) {
+             c.setBinSelection(2);
+             return std::to_string(c.checkBinMainCodeId(n.c_str()) && c.loadBin(n.c_str()));
+         },
+         [](const std::string& n) { return "0|Can not open the firmware image " + n + ".|"; }},
+        {"settings file",
+         [this](FwRecordController& c, const std::string& n) {
+             c.settingsFile = n;   // read while an image of a type-5 table loads
+             c.setBinSelection(2);
+             return std::to_string(c.loadBin(path("second.bin").c_str()));
+         },
+         [](const std::string&) { return std::string("1||"); }},
+        {"table search", [&](FwRecordController& c, const std::string& n) { return tableSearch(c, n); },
+         [&](const std::string&) { return searchWithoutNodes + "||"; }},
+        {"image saved", [](FwRecordController& c, const std::string& n) { return std::to_string(c.saveBin(n.c_str(), 0)); },
+         [](const std::string&) { return std::string("0||"); }},
+        {"header", [](FwRecordController& c, const std::string& n) { return std::to_string(c.saveHeader(n.c_str())); },
+         notWritten},
+        {"dump", [](FwRecordController& c, const std::string& n) { return std::to_string(c.dumpChangedValues(n.c_str())); },
+         [](const std::string&) { return std::string("-1||can not open file!!!\n"); }},
+        {"table written", [](FwRecordController& c, const std::string& n) { return std::to_string(c.writeOfflineTable(n.c_str())); },
+         notWritten},
+    };
+    // Named as tables, in the image's folder, where the table search looks.
+    const std::string nodes[] = {makeFifo(path("fifo.csv")), makeCharDevice(path("zero.csv"), true)};
+    for (const std::string& node : nodes) {
+        const char kind = nodeKind(node);
+        for (const NodeCase& c : cases) {
+            const auto outcome = runBounded([&] {
+                ::testing::internal::CaptureStdout();
+                std::string out = c.call(*controller, node) + "|";
+                const std::string printed = ::testing::internal::GetCapturedStdout();
+                for (const std::string& text : prompt.texts())
+                    out += text;
+                return out + "|" + printed;
+            });
+            ASSERT_TRUE(outcome.has_value()) << c.what << " blocked on " << node;
+            EXPECT_EQ(*outcome, c.expected(node)) << c.what << " on " << node;
+            EXPECT_EQ(nodeKind(node), kind) << c.what << " replaced " << node;
+        }
+    }
+    // No temporary file was left anywhere.
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+}
+
+TEST_F(ImageTest, SavesThroughALinkReplaceItsTargetAndKeepTheLink)
+{
+    const std::string table = copyExample("offline_pins.csv");
+    fs::create_directory(dir / "store");
+    fs::copy_file(example("offline_pins.bin"), dir / "store" / "image.bin");
+    fs::create_symlink("store/image.bin", dir / "link.bin");
+    fs::create_symlink("store/table.csv", dir / "table-link.csv");
+    std::ofstream(dir / "store" / "table.csv") << "old";
+
+    ASSERT_TRUE(controller->loadOfflineTable(table.c_str()));
+    ASSERT_TRUE(loadImage(path("link.bin")));
+    edit("MaxX", 1111);
+    ASSERT_EQ(controller->saveBin(path("link.bin").c_str(), 0), 1);
+    EXPECT_EQ(nodeKind(path("link.bin")), 'l');
+    EXPECT_EQ(fs::read_symlink(dir / "link.bin"), "store/image.bin");
+    EXPECT_EQ(slice(fileBytes(path("store/image.bin")), 0x8000, 2), (Bytes{0x04, 0x57}));
+
+    // The table through its link holds what a plain write gives.
+    ASSERT_TRUE(controller->writeOfflineTable(path("plain.csv").c_str()));
+    ASSERT_TRUE(controller->writeOfflineTable(path("table-link.csv").c_str()));
+    EXPECT_EQ(nodeKind(path("table-link.csv")), 'l');
+    EXPECT_EQ(fileBytes(path("store/table.csv")), fileBytes(path("plain.csv")));
+
+    // Nothing else was made beside the targets.
+    std::vector<std::string> store;
+    for (const auto& entry : fs::directory_iterator(dir / "store"))
+        store.push_back(entry.path().filename().string());
+    std::sort(store.begin(), store.end());
+    EXPECT_EQ(store, (std::vector<std::string>{"image.bin", "table.csv"}));
+}
