@@ -10,9 +10,14 @@ namespace platform {
 
 namespace {
 std::atomic<Clock*> g_clock{nullptr};
+
 std::mutex g_sleepMutex;
-SleepFunction g_sleep;   // empty: the real pause
+SleepFunction& sleepSlot()
+{
+    static SleepFunction f;
+    return f;
 }
+} // namespace
 
 LocalTime SystemClock::now() const
 {
@@ -37,22 +42,24 @@ LocalTime localTime()
 
 void sleepMs(int ms)
 {
-    SleepFunction sleep;
+    if (ms <= 0)
+        return;
+    SleepFunction f;
     {
         std::lock_guard<std::mutex> lock(g_sleepMutex);
-        sleep = g_sleep;
+        f = sleepSlot();
     }
-    if (sleep)
-        sleep(ms);
-    else if (ms > 0)
+    if (f)
+        f(ms);
+    else
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 SleepFunction setSleepFunction(SleepFunction sleep)
 {
     std::lock_guard<std::mutex> lock(g_sleepMutex);
-    SleepFunction previous = std::move(g_sleep);
-    g_sleep = std::move(sleep);
+    SleepFunction previous = std::move(sleepSlot());
+    sleepSlot() = std::move(sleep);
     return previous;
 }
 

@@ -105,7 +105,7 @@ protected:
     std::unique_ptr<StandInSettings> standIn;
     std::unique_ptr<FwUpdateSettings> settings;
     std::vector<int> pauses;   // pauses asked for, with the messages shown before each
-    platform::ScopedSleepFunction sleeps{[this](int ms) {
+    platform::ScopedSleep sleeps{[this](int ms) {
         pauses.push_back(ms);
         pauses.push_back(static_cast<int>(prompt.texts().size()));
     }};
