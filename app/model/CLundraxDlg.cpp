@@ -4,14 +4,13 @@
 #include "app/model/Favorites.h"
 #include "app/model/ProgressState.h"
 #include "app/model/RegisterShowPageFactory.h"
-#include "platform/PrivateProfile.h"
+#include "app/model/SettingsKeys.h"
 #include "platform/Version.h"
 
 #include <cstdio>
 
 namespace {
 
-constexpr std::size_t kQueryRecalLength = 10;
 // Width of a page's off-line address column for tables from ".csv" files.
 constexpr int kAddressColumnWidth = 100;
 
@@ -59,7 +58,9 @@ std::string CLundraxDlg::baseCaptionOf(const std::string& caption, const std::st
 
 bool CLundraxDlg::mtuSetting() const
 {
-    return platform::profileGetInt(offlineSettingsFile(), "FwType", "MTU", 0) != 0;
+    const FwUpdateSettings& updates =
+        controller.updateSettings ? *controller.updateSettings : FwUpdateSettings::getInstance();
+    return updates.mtu != 0;
 }
 
 void CLundraxDlg::onInitDialog()
@@ -75,16 +76,15 @@ void CLundraxDlg::onInitDialog()
     baseCaption_ = baseCaptionOf(window_.caption, platform::programFileVersion());
     window_.caption = baseCaption_;
 
-    const std::string offline = offlineSettingsFile();
-    displayDirection_ = platform::profileGetInt(offline, "DisplayMode", "Direction", 0);
-    autoBack = platform::profileGetInt(offline, "Configuration", "AutoBack", 0);
+    const settings::OfflineToolKeys offline(offlineSettingsFile());
+    displayDirection_ = offline.direction();
+    autoBack = offline.autoBack();
 
     progress = makeProgress_ ? makeProgress_() : nullptr;
 
-    queryRecal_ = platform::profileGetString(onlineSettingsFile_, "BootFlow", "QueryRecal", "False")
-                      .substr(0, kQueryRecalLength);
+    queryRecal_ = settings::OnlineToolKeys(onlineSettingsFile_).queryRecal();
 
-    controller.favoriteNames = favorites::split(platform::profileGetString(offline, "Configuration", "MyFavorite", ""));
+    controller.favoriteNames = favorites::split(offline.myFavorite());
 
     controls_.setChecked(kAutoBackUp, autoBack != 0);
     controls_.setChecked(kMtu, mtuSetting());
@@ -157,8 +157,7 @@ void CLundraxDlg::onSize(int width, int height)
 
 void CLundraxDlg::onClose()
 {
-    platform::profileWriteString(offlineSettingsFile(), "Configuration", "MyFavorite",
-                                 favorites::join(controller.favoriteNames));
+    settings::OfflineToolKeys(offlineSettingsFile()).setMyFavorite(favorites::join(controller.favoriteNames));
     onCancel();
 }
 

@@ -26,10 +26,14 @@ protected:
     std::string readFile(const std::string& name) const { return TempFiles::read(path(name)); }
     bool exists(const std::string& name) const { return TempFiles::exists(path(name)); }
 
-    // A new dialog, not set up.
+    // A new dialog, not set up, with the update-tool settings of the
+    // scratch folder's offlinetool.ini as it is now.
     CLundraxDlg& make()
     {
+        dlg.reset();
+        updates = std::make_unique<FwUpdateSettings>(path("offlinetool.ini"));
         dlg = std::make_unique<CLundraxDlg>(prompt, ui, pages);
+        dlg->controller.updateSettings = updates.get();
         return *dlg;
     }
 
@@ -95,5 +99,6 @@ protected:
     FakeUserPrompt prompt;
     InlineDispatcher ui;
     RegisterShowPageFactory pages{ui, prompt};
+    std::unique_ptr<FwUpdateSettings> updates;
     std::unique_ptr<CLundraxDlg> dlg;
 };

@@ -223,3 +223,36 @@ TEST_F(PageArrangementTest, VerticalTabsPutThePagesBesideTheTabColumn)
     dlg->buildTabsAndTree();
     EXPECT_EQ(dlg->pageArea().rect, (Rect{25, 20, 985, 494}));
 }
+
+TEST_F(PageArrangementTest, TheExampleSettingsGiveTheirFavouritesAndPhases)
+{
+    for (const char* ini : {"offlinetool.ini", "onlinetool.ini"})
+        copyExample(ini);
+    const std::string original = readFile("offlinetool.ini");
+    struct Case {
+        std::string table;
+        Lines tree;
+    };
+    const std::vector<Case> cases = {
+        {"offline_bits.csv",
+         {"All", "  Phase 1", "    1 General", "  Phase 2", "    2 Palm", "  Phase 3", "    3 DefineTable", "  Unknown",
+          "    0 All"}},
+        {"offline_pins.csv",
+         {"All", "  Phase 1", "    1 Touch", "  Phase 2", "    2 Order", "  Phase 3", "    3 DefineTable", "    4 Hover",
+          "  Unknown", "    0 All"}},
+    };
+    for (const Case& c : cases) {
+        CLundraxDlg& d = started();
+        EXPECT_EQ(d.controller.favoriteNames, (Names{"ScanRate", "PalmThreshold"}));
+        EXPECT_FALSE(d.tabs().vertical());
+        EXPECT_FALSE(d.controls().isChecked(kAutoBackUp));
+        EXPECT_FALSE(d.controls().isChecked(kMtu));
+        EXPECT_EQ(d.queryRecal(), "False");
+        ASSERT_TRUE(d.controller.loadOfflineTable(copyExample(c.table).c_str()));
+        d.buildTabsAndTree();
+        EXPECT_EQ(treeLines(d.tree()), c.tree) << c.table;
+        // Every page had its phase already: closing writes the same file back.
+        d.onClose();
+        EXPECT_EQ(readFile("offlinetool.ini"), original) << c.table;
+    }
+}
