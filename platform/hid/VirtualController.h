@@ -120,8 +120,12 @@ struct PassThroughCommand {
 //     flashed blocks (0x81).
 // A frame in a wrong report or of a wrong size is refused by the port; one
 // with a wrong Length field or checksum is answered with the dead word; an
-// unknown command code with "not supported". Reads with nothing to answer
-// time out at once. Every method may be called from any thread.
+// unknown command code with "not supported". A Vyl controller answers no
+// soft reset (its reset is sent without reading an answer); a soft reset
+// drops the answers not yet read. Answers to plain reports wait in a queue
+// until read, as in the system's report buffer; a feature report holds only
+// the answer to the last command. Reads with nothing to answer time out at
+// once. Every method may be called from any thread.
 class VirtualController {
 public:
     static constexpr int kMaster = -1;
@@ -205,6 +209,7 @@ private:
         bool dead = false;
         std::vector<std::uint8_t> data;
         int serial = -1; // pass-through fetch answers
+        bool none = false; // the command is not answered
         std::optional<Fault> fault;
     };
     struct PendingFault {
