@@ -113,7 +113,9 @@ struct PassThroughCommand {
 //   - flash: bytes by address (erased bytes read 0xFF). Any other read
 //     address reads flash at (address & 0x0FFFFFFF). Blocks are staged by
 //     0x83 + 0x84 (4-byte groups reversed on the wire) or by Vyl USB 0x84
-//     pages, and written by 0x81.
+//     pages, and written by 0x81. A Vyl USB read in mode 2 sends its bytes
+//     (and 4 more when their count is a multiple of 64) to the serial port
+//     and answers without data.
 //   - mode words (0x85; the byte-swapped transports decoded), the
 //     report-to-OS flag (off after 0x0121 / 0x2101, on after 0x0120 / 0x2001),
 //     and the counts of soft resets (0x82), recalibrations (0x87) and
