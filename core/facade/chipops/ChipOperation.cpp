@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "core/facade/AckResult.h"
+#include "core/facade/CptFactoryFacade.h"
 #include "core/model/Conversions.h"
 #include "core/model/Method.h"
 #include "core/model/QelExceptions.h"
@@ -74,6 +75,14 @@ void ChipOperation::fillChipAddress(Component* command, const char* slaveKey) co
 // ------------------------------------------------------------------ chipops
 
 namespace chipops {
+
+const CptFactoryFacade& provider(const QelCore& core)
+{
+    const CptFactoryFacade* provider = core.componentProvider();
+    if (provider == nullptr)
+        throw QelCoreException("no component provider in core");
+    return *provider;
+}
 
 bool send(QelCore& core, Component* command, Component* ack) { return core.doCommand(command, ack) == ACK_OK; }
 

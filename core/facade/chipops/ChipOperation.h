@@ -67,6 +67,9 @@ protected:
 
 namespace chipops {
 
+// The core's component provider; a core without one (not booted) throws.
+const CptFactoryFacade& provider(const QelCore& core);
+
 // One step of a run: the command with its acknowledgement; true on ACK_OK.
 bool send(QelCore& core, Component* command, Component* ack);
 

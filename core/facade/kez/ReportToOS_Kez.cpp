@@ -38,12 +38,9 @@ int ReportToOS_Kez::run(QelCore& core, RunArguments& args)
         throw QelCoreException(m_settings.unknown);
     const bool on = flag == 1;
     const std::uint16_t* words = on ? m_settings.on : m_settings.off;
-    const CptFactoryFacade* provider = core.componentProvider();
-    if (provider == nullptr)
-        throw QelCoreException("no component provider in core");
     std::unique_ptr<Component> modes[3];
     for (int i = 0; i < 3; ++i)
-        modes[i].reset(provider->mode(&core, static_cast<std::int16_t>(words[i])));
+        modes[i].reset(chipops::provider(core).mode(&core, static_cast<std::int16_t>(words[i])));
 
     const bool bridge =
         core.attribute(AttributeKeys::DeviceKeys::SubProtocol) == AttributeKeys::PlatformValues::HidUsbBridge;
