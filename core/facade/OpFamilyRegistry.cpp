@@ -2,6 +2,7 @@
 
 #include "core/facade/OpInstanceFactory.h"
 #include "core/facade/kez/OrvikOpInstanceFactory.h"
+#include "core/facade/vyl/SelmOpInstanceFactory.h"
 
 namespace Qel::Model {
 
@@ -15,6 +16,7 @@ OpFamilyRegistry& OpFamilyRegistry::instance()
 OpFamilyRegistry::OpFamilyRegistry()
 {
     m_makers["Kez"] = [] { return std::make_unique<OrvikOpInstanceFactory>(); };
+    m_makers["Vyl"] = [] { return std::make_unique<SelmOpInstanceFactory>(); };
 }
 
 OpFamilyRegistry::Maker OpFamilyRegistry::add(const std::string& deviceType, Maker maker)

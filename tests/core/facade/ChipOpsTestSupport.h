@@ -137,6 +137,11 @@ protected:
         }
         return tracked(made.release(), label);
     }
+    // A component that receives data and stays the test's (not tracked).
+    static Component* buffer(std::size_t size)
+    {
+        return CptFactoryFacade::serialData(static_cast<std::uint32_t>(size), 0);
+    }
     Component* isReport(int flag)
     {
         return tracked(new Component("\"IsReport\"", static_cast<char>(flag), true), "IsReport");
