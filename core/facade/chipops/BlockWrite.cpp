@@ -3,9 +3,22 @@
 #include <algorithm>
 
 #include "core/facade/chipops/ChipOperation.h"
+#include "core/model/Conversions.h"
 #include "core/model/QelExceptions.h"
 
 namespace Qel::Model::chipops {
+
+BlockPlan blockPlan(const SemiReflectionObj& operation, RunArguments& args)
+{
+    BlockPlan plan;
+    plan.blockSize = static_cast<std::uint32_t>(std::max(toInt(operation.attribute("RamSize")), 0)) * 1024;
+    plan.allRetry = toInt(operation.attribute("AllRetry"));
+    plan.blockRetry = toInt(operation.attribute("BlockRetry"));
+    plan.total = static_cast<std::uint32_t>(args.value("SuffixLen"));
+    if (plan.total > 0)
+        plan.base = static_cast<std::uint32_t>(args.value("Address")) & 0x0FFFFFFF;
+    return plan;
+}
 
 int writeBlocks(const BlockPlan& plan, const std::function<bool(std::uint32_t, std::uint32_t)>& attempt)
 {

@@ -5,6 +5,11 @@
 #include <vector>
 
 #include "core/model/Component.h"
+#include "core/model/SemiReflectionObj.h"
+
+namespace Qel::Model {
+class RunArguments;
+}
 
 namespace Qel::Model::chipops {
 
@@ -17,6 +22,11 @@ struct BlockPlan {
     int allRetry = 0;
     int blockRetry = 0;
 };
+
+// The plan of one run of a write operation: blocks of its RamSize attribute
+// (KiB), its AllRetry and BlockRetry attributes, the SuffixLen argument's
+// value as the total and the low 28 bits of the Address argument's as base.
+BlockPlan blockPlan(const SemiReflectionObj& operation, RunArguments& args);
 
 // Runs the passes and returns 1 when every block was flashed, else 0.
 // `attempt` writes one block (address, length) and tells whether it was

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/facade/chipops/ReadRequests.h"
+
 namespace Qel::Model {
 
 namespace {
@@ -25,35 +27,20 @@ int BurstRead_Kez::run(QelCore& core, RunArguments& args)
     Component* command = this->command(slave ? m_commands.slaveRead : m_commands.read);
     Component* ack = this->command(slave ? m_commands.slaveAck : m_commands.ack);
 
-    std::uint32_t address = static_cast<std::uint32_t>(args.value("Address"));
+    const std::uint32_t address = static_cast<std::uint32_t>(args.value("Address"));
     const std::uint32_t total = static_cast<std::uint32_t>(args.value("SuffixLen"));
     if (total == 0)
         return 1;
-    const bool wordAddressed = (address >> 28) == 5;
     Component* data = args["SerialData"];
-
-    const int retries = number("RetryCount");
-    int fails = 0;
-    int result = 0;
-    std::uint32_t done = 0;
-    if (retries <= 0)
-        return 0;
-    while (done < total) {
-        if (sendReadRequest(core, command, ack, address)) {
-            const std::uint32_t chunk = std::min(kRequestBytes, total - done);
-            Component::insertValue(chipops::field(ack, "SerialData"), data, done, chunk);
-            address += wordAddressed ? chunk / 4 : chunk;
-            result = 1;
-            done += chunk;
-        } else {
-            ++fails;
-            chipops::print("read " + std::to_string(address) + " fail in " + m_commands.failure + "\n");
-            result = 0;
-        }
-        if (fails >= retries)
-            break;
-    }
-    return result;
+    return chipops::readInRequests(address, total, number("RetryCount"), m_commands.failure,
+                                   [&](std::uint32_t at, std::uint32_t done) -> std::uint32_t {
+                                       if (!sendReadRequest(core, command, ack, at))
+                                           return 0;
+                                       // Every request asks for 52 bytes, the last one too.
+                                       const std::uint32_t chunk = std::min(kRequestBytes, total - done);
+                                       Component::insertValue(chipops::field(ack, "SerialData"), data, done, chunk);
+                                       return chunk;
+                                   });
 }
 
 bool BurstRead_Kez::sendReadRequest(QelCore& core, Component* command, Component* ack, std::uint32_t address)

@@ -12,7 +12,6 @@ namespace Qel::Model {
 
 namespace {
 
-constexpr std::uint32_t kAddressMask = 0x0FFFFFFF;
 // The packets go back to back, with a short pause after every 40th.
 constexpr std::uint32_t kPacketsPerPause = 40;
 constexpr int kPacketPauseMs = 10;
@@ -73,17 +72,12 @@ int BurstWrite_Kez::run(QelCore& core, RunArguments& args)
 {
     args.freeOnReturn({"Address", "SuffixLen", "SerialData"});
     selectCommands();
-    chipops::BlockPlan plan;
-    plan.blockSize = static_cast<std::uint32_t>(std::max(number("RamSize"), 0)) * 1024;
-    plan.allRetry = number("AllRetry");
-    plan.blockRetry = number("BlockRetry");
-    plan.total = static_cast<std::uint32_t>(args.value("SuffixLen"));
+    const chipops::BlockPlan plan = chipops::blockPlan(*this, args);
     if (plan.total == 0)
         return 1;
     m_payload = chipops::fieldLength(chipops::field(m_packet, "SerialData"));
     if (m_payload == 0)
         throw QelCoreException("Lenght is too big in sending 0x84 comamnd");
-    plan.base = static_cast<std::uint32_t>(args.value("Address")) & kAddressMask;
     const Component* image = args["SerialData"];
     chipops::checkImageRange(image, plan.base, plan.total);
     return chipops::writeBlocks(plan, [&](std::uint32_t address, std::uint32_t length) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/facade/chipops/ReadRequests.h"
 #include "core/model/Conversions.h"
 #include "core/model/QelExceptions.h"
 #include "core/transport/COMPortListener.h"
@@ -45,24 +46,18 @@ int BurstRead_Vyl::run(QelCore& core, RunArguments& args)
         openComPort(core);
     chipops::writeField(m_read, "Mode", static_cast<unsigned>(m_mode));
 
-    std::uint32_t address = static_cast<std::uint32_t>(args.value("Address"));
+    const std::uint32_t address = static_cast<std::uint32_t>(args.value("Address"));
     const std::uint32_t total = static_cast<std::uint32_t>(args.value("SuffixLen"));
     if (total == 0)
         return 1;
-    const bool wordAddressed = (address >> 28) == 5;
     Component* data = args["SerialData"];
-
-    const int retries = number("RetryCount");
-    int fails = 0;
-    int result = 0;
-    std::uint32_t done = 0;
-    if (retries <= 0)
-        return 0;
-    while (done < total) {
-        const std::int64_t left = static_cast<std::int64_t>(total) - done;
-        Component* ack = ackFor(left);
-        const std::uint32_t chunk = chunkFor(left);
-        if (sendReadRequest(core, ack, address, chunk)) {
+    return chipops::readInRequests(
+        address, total, number("RetryCount"), "readVyl", [&](std::uint32_t at, std::uint32_t done) -> std::uint32_t {
+            const std::int64_t left = static_cast<std::int64_t>(total) - done;
+            Component* ack = ackFor(left);
+            const std::uint32_t chunk = chunkFor(left);
+            if (!sendReadRequest(core, ack, at, chunk))
+                return 0;
             const std::uint32_t take = total >= done + chunk ? chunk : static_cast<std::uint32_t>(left);
             if (m_mode == kComMode) {
                 const std::vector<unsigned char> bytes = readComPort(chunk);
@@ -71,18 +66,8 @@ int BurstRead_Vyl::run(QelCore& core, RunArguments& args)
             } else {
                 Component::insertValue(chipops::field(ack, "SerialData"), data, done, take);
             }
-            address += wordAddressed ? take / 4 : take;
-            result = 1;
-            done += take;
-        } else {
-            chipops::print("read " + std::to_string(address) + " fail in readVyl\n");
-            result = 0;
-            ++fails;
-        }
-        if (fails >= retries)
-            break;
-    }
-    return result;
+            return take;
+        });
 }
 
 void BurstRead_Vyl::openComPort(const QelCore& core)

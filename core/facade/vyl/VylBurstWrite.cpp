@@ -45,14 +45,9 @@ int BurstWrite_Vyl::run(QelCore& core, RunArguments& args)
 {
     args.freeOnReturn({"Address", "SuffixLen", "SerialData"});
     selectCommands();
-    chipops::BlockPlan plan;
-    plan.blockSize = static_cast<std::uint32_t>(std::max(number("RamSize"), 0)) * 1024;
-    plan.allRetry = number("AllRetry");
-    plan.blockRetry = number("BlockRetry");
-    plan.total = static_cast<std::uint32_t>(args.value("SuffixLen"));
+    const chipops::BlockPlan plan = chipops::blockPlan(*this, args);
     if (plan.total == 0)
         return 1;
-    plan.base = static_cast<std::uint32_t>(args.value("Address")) & kAddressMask;
     // Packets and flash address whole pages: another start would land the
     // block at the page below it.
     if (plan.base % kPageBytes != 0)

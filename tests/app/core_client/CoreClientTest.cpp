@@ -46,15 +46,7 @@ protected:
         return quietly([&] { return client.boot() != nullptr; });
     }
 
-    std::vector<std::string> written()
-    {
-        std::vector<std::string> out;
-        for (const platform::FrameRecord& f : vc->frames())
-            if (f.ok && (f.call == platform::FrameRecord::Write || f.call == platform::FrameRecord::SetFeature))
-                out.push_back(frameText(f.bytes));
-        vc->clearLog();
-        return out;
-    }
+    std::vector<std::string> written() { return chipops_test::writtenFrames(*vc); }
 
     void noDelays()
     {

@@ -51,6 +51,19 @@ inline std::string frameText(const Bytes& bytes)
 // The same for an expected frame written as in docs/wire-layout.md.
 inline std::string frameText(const std::string& hex) { return frameText(virtual_test::hex(hex)); }
 
+// The frames the controller took (written or set as features) since its log
+// was last cleared, as hex text without the report's trailing zeros; clears
+// the log.
+inline std::vector<std::string> writtenFrames(platform::VirtualController& vc)
+{
+    std::vector<std::string> out;
+    for (const platform::FrameRecord& f : vc.frames())
+        if (f.ok && (f.call == platform::FrameRecord::Write || f.call == platform::FrameRecord::SetFeature))
+            out.push_back(frameText(f.bytes));
+    vc.clearLog();
+    return out;
+}
+
 // A component that records its deletion under its label.
 class Tracked : public Component {
 public:
@@ -137,10 +150,20 @@ protected:
         }
         return tracked(made.release(), label);
     }
-    // A component that receives data and stays the test's (not tracked).
-    static Component* buffer(std::size_t size)
+    // A component that receives data; the fixture deletes it (not tracked).
+    Component* buffer(std::size_t size)
     {
-        return CptFactoryFacade::serialData(static_cast<std::uint32_t>(size), 0);
+        m_buffers.emplace_back(CptFactoryFacade::serialData(static_cast<std::uint32_t>(size), 0));
+        return m_buffers.back().get();
+    }
+    Component* buffer(const Bytes& bytes)
+    {
+        Component* made = buffer(bytes.size());
+        if (!bytes.empty()) {
+            const Component source("source", bytes.data(), static_cast<int>(bytes.size()));
+            Component::copyValue(&source, made);
+        }
+        return made;
     }
     Component* isReport(int flag)
     {
@@ -172,17 +195,28 @@ protected:
         return result;
     }
 
+    // Runs an operation that is to fail with a QelCoreException and returns
+    // its text ("(no error)" when it did not fail). A failed run leaves every
+    // argument to the caller: none may have been deleted, and this deletes
+    // them. Arguments made by buffer() stay the fixture's.
+    template <typename... A>
+    std::string refusal(const char* name, A... args)
+    {
+        freed();
+        try {
+            run(name, args...);
+        } catch (const Qel::Model::QelCoreException& e) {
+            EXPECT_TRUE(freed().empty()) << name << " deleted arguments of a failed run";
+            (release(args), ...);
+            freed();
+            return e.what();
+        }
+        return "(no error)";
+    }
+
     // The frames written (or set as features) since the last call, as hex
     // text without the report's trailing zeros.
-    std::vector<std::string> written()
-    {
-        std::vector<std::string> out;
-        for (const platform::FrameRecord& f : vc->frames())
-            if (f.ok && (f.call == platform::FrameRecord::Write || f.call == platform::FrameRecord::SetFeature))
-                out.push_back(frameText(f.bytes));
-        vc->clearLog();
-        return out;
-    }
+    std::vector<std::string> written() { return writtenFrames(*vc); }
 
     // The command codes the controller took since the last clear.
     std::vector<int> codes() const
@@ -200,6 +234,14 @@ protected:
             core.setOperationAttr(key, "0", "");
     }
 
+    void release(Component* argument)
+    {
+        for (const auto& kept : m_buffers)
+            if (kept.get() == argument)
+                return;
+        delete argument;
+    }
+
     transport_test::LockFolder locks;
     RecordedSleeps sleeps;
     Qel::Model::VirtualDeviceSearch devices;
@@ -207,6 +249,9 @@ protected:
     QelCore core;
     std::vector<std::string> deleted;
     std::string printed;
+
+private:
+    std::vector<std::unique_ptr<Component>> m_buffers;
 };
 
 } // namespace chipops_test

@@ -32,12 +32,11 @@ protected:
 TEST_F(KezTest, SingleCommandsSendTheirFramesAndFreeTheirArguments)
 {
     vc->setRamWord(0x100, 0xFFFF0000);
-    Component* value = data(virtual_test::hex("11 22 33 44"));
+    Component* value = buffer(virtual_test::hex("11 22 33 44"));
     EXPECT_EQ(1, run("READ_WRITE", address(0x100), value, tracked(provider().dataMask(0, 0, 0, 0), "DataMask")));
     EXPECT_EQ((std::vector<std::string>{frameText("09 0F CF 88 00 00 01 00 11 22 33 44 00 00 00 00")}), written());
     EXPECT_EQ(0x11223344u, vc->ramWord(0x100));
     EXPECT_EQ((std::vector<std::string>{"Address", "DataMask"}), freed());
-    delete value;
 
     freed();
     EXPECT_EQ(1, run("CTL_CHANGE_MODE", mode(0x2001)));
@@ -60,10 +59,8 @@ TEST_F(KezTest, SingleCommandsSendTheirFramesAndFreeTheirArguments)
             EXPECT_EQ(0, run(op, mode(0x2101)));
             EXPECT_EQ((std::vector<std::string>{"Mode"}), freed());
         } else if (std::string(op) == "READ_WRITE") {
-            Component* word = data(virtual_test::hex("00 00 00 01"));
-            EXPECT_EQ(0, run(op, address(0x100), word, tracked(provider().dataMask(1, 1, 1, 1), "DataMask")));
+            EXPECT_EQ(0, run(op, address(0x100), buffer(4), tracked(provider().dataMask(1, 1, 1, 1), "DataMask")));
             EXPECT_EQ((std::vector<std::string>{"Address", "DataMask"}), freed());
-            delete word;
         } else {
             EXPECT_EQ(0, run(op));
         }
@@ -125,53 +122,38 @@ TEST_F(KezTest, ReportToOsSendsItsWordsAndPauses)
 
 TEST_F(KezTest, ReportToOsRefusesAnotherFlag)
 {
-    Component* flag = isReport(2);
-    EXPECT_THROW(
-        {
-            try {
-                run("CTL_REPORT_TO_OS", flag);
-            } catch (const QelCoreException& e) {
-                EXPECT_STREQ("Unknow boolean setting in ReportToOS_Kez", e.what());
-                throw;
-            }
-        },
-        QelCoreException);
+    EXPECT_EQ("Unknow boolean setting in ReportToOS_Kez", refusal("CTL_REPORT_TO_OS", isReport(2)));
     EXPECT_TRUE(written().empty());
-    EXPECT_TRUE(freed().empty()); // a failed run leaves its arguments to the caller
-    delete flag;
 }
 
 TEST_F(KezTest, BurstReadAsksFor52BytesAtATime)
 {
     vc->setFlash(0x1000, sequence(0, 60));
-    Component* out = data(Bytes(60, 0xEE));
+    Component* out = buffer(60);
     EXPECT_EQ(1, run("BURST_READ", address(0x1000), length(60), out));
     EXPECT_EQ((std::vector<std::string>{frameText("09 09 AC 86 00 00 10 00 00 34"),
                                         frameText("09 09 C9 86 00 00 10 34 00 34")}),
               written());
     EXPECT_EQ(sequence(0, 60), Bytes(out->data().begin(), out->data().end()));
     EXPECT_EQ((std::vector<std::string>{"Address", "SuffixLen"}), freed());
-    delete out;
 
     // RAM words: the address counts 4-byte words.
     for (std::uint32_t i = 0; i < 26; ++i)
         vc->setRamWord(i, 0x01020304u * (i + 1));
-    out = data(Bytes(104, 0));
+    out = buffer(104);
     EXPECT_EQ(1, run("BURST_READ", address(0x50000000), length(104), out));
     EXPECT_EQ((std::vector<std::string>{frameText("09 09 9F 86 50 00 00 00 00 34"),
                                         frameText("09 09 CE 86 50 00 00 0D 00 34")}),
               written());
     EXPECT_EQ(virtual_test::hex("01 02 03 04 02 04 06 08"), Bytes(out->data().begin(), out->data().begin() + 8));
     EXPECT_EQ(virtual_test::hex("1A 34 4E 68"), Bytes(out->data().begin() + 100, out->data().end()));
-    delete out;
 
     // Nothing to read: nothing sent, the arguments freed.
     freed();
-    out = data({});
+    out = buffer(0);
     EXPECT_EQ(1, run("BURST_READ", address(0x1000), length(0), out));
     EXPECT_TRUE(written().empty());
     EXPECT_EQ((std::vector<std::string>{"Address", "SuffixLen"}), freed());
-    delete out;
 }
 
 TEST_F(KezTest, BurstReadCountsFailuresOverTheWholeRead)
@@ -197,35 +179,32 @@ TEST_F(KezTest, BurstReadCountsFailuresOverTheWholeRead)
         SCOPED_TRACE(r.printed);
         for (Fault f : r.faults)
             vc->injectFault(f, 1, 0x86);
-        Component* out = data(Bytes(static_cast<std::size_t>(r.bytes), 0));
+        Component* out = buffer(static_cast<std::size_t>(r.bytes));
         EXPECT_EQ(r.result, run("BURST_READ", address(0x1000), length(static_cast<std::uint32_t>(r.bytes)), out));
         EXPECT_EQ(r.printed, printed);
         EXPECT_EQ(static_cast<std::size_t>(r.requests), written().size());
-        delete out;
     }
 }
 
 TEST_F(KezTest, SlaveReadsAddressTheChipAndLeaveTheReadAsItWas)
 {
     vc->setFlash(0x1000, sequence(0x40, 52), 2);
-    Component* out = data(Bytes(52, 0));
+    Component* out = buffer(52);
     EXPECT_EQ(1, run("BURST_READ_S", address(0x1000), length(52), chip(2), out));
     EXPECT_EQ((std::vector<std::string>{frameText("09 0A D9 86 02 00 00 10 00 00 34")}), written());
     EXPECT_EQ(sequence(0x40, 52), Bytes(out->data().begin(), out->data().end()));
     EXPECT_EQ("0", core.operationAttr("BURST_READ", "IsReadSlave"));
     EXPECT_EQ("0", core.operationAttr("BURST_READ", "ChipAddress"));
     EXPECT_EQ((std::vector<std::string>{"Address", "ChipAddress", "SuffixLen"}), freed());
-    delete out;
 
     // Any slave text but "0" picks the slave command; only "1" fills in the
     // chip, so the field keeps the chip the last slave read wrote.
     core.setOperationAttr("IsReadSlave", "2", "BURST_READ");
     core.setOperationAttr("ChipAddress", "3", "BURST_READ");
-    out = data(Bytes(52, 0));
+    out = buffer(52);
     EXPECT_EQ(1, run("BURST_READ", address(0x1000), length(52), out));
     ASSERT_EQ(1u, vc->commands().size());
     EXPECT_EQ(2, vc->commands()[0].chip);
-    delete out;
 }
 
 TEST_F(KezTest, BurstWriteSendsBlockInfoPacketsAndFlash)
@@ -275,10 +254,9 @@ TEST_F(KezTest, TheWholeRamSizeRoundTripsOnEachKind)
         noDelays();
         EXPECT_EQ(1, run("BURST_WRITE", address(0x4000), length(8192), data(Bytes(0x4000, 0) + ram)));
         EXPECT_EQ(ram, vc->flash(0x4000, 8192));
-        Component* out = data(Bytes(8192, 0));
+        Component* out = buffer(8192);
         EXPECT_EQ(1, run("BURST_READ", address(0x4000), length(8192), out));
         EXPECT_EQ(ram, Bytes(out->data().begin(), out->data().end()));
-        delete out;
     }
 }
 
@@ -296,22 +274,10 @@ TEST_F(KezTest, PacketsOverHidOverI2cCarryTheirLength)
 
 TEST_F(KezTest, BurstWriteChecksTheRangeBeforeSendingAnything)
 {
-    Component* a = address(0x10);
-    Component* n = length(100);
-    Component* image = data(this->image(109));
-    try {
-        run("BURST_WRITE", a, n, image);
-        ADD_FAILURE() << "no error";
-    } catch (const QelCoreException& e) {
-        EXPECT_STREQ("The update address is larger than (BIN)file\n", e.what());
-    }
+    EXPECT_EQ("The update address is larger than (BIN)file\n",
+              refusal("BURST_WRITE", address(0x10), length(100), data(image(109))));
     EXPECT_TRUE(written().empty());
-    EXPECT_TRUE(freed().empty());
-    delete a;
-    delete n;
-    delete image;
 
-    freed();
     EXPECT_EQ(1, run("BURST_WRITE", address(0x10), length(0), data({})));
     EXPECT_TRUE(written().empty());
     EXPECT_EQ((std::vector<std::string>{"Address", "SerialData", "SuffixLen"}), freed());
@@ -394,13 +360,12 @@ TEST_F(KezTest, SlaveWriteAddressesTheChip)
 TEST_F(KezTest, ReadAndWriteSwitchTheReportsOffAround)
 {
     vc->setFlash(0x2000, sequence(7, 20));
-    Component* out = data(Bytes(20, 0));
+    Component* out = buffer(20);
     EXPECT_EQ(1, run("READ", address(0x2000), length(20), out));
     EXPECT_EQ((std::vector<int>{0x85, 0x85, 0x86, 0x85, 0x85}), codes());
     EXPECT_EQ((std::vector<std::uint16_t>{0x0951, 0x0121, 0x0950, 0x0120}), vc->modeWords());
     EXPECT_EQ(sequence(7, 20), Bytes(out->data().begin(), out->data().end()));
     EXPECT_EQ((std::vector<std::string>{"Address", "SuffixLen"}), freed());
-    delete out;
 
     struct Row {
         const char* op;
@@ -431,14 +396,10 @@ TEST_F(KezTest, ReadAndWriteSwitchTheReportsOffAround)
 
 TEST_F(KezTest, ACompositeThatFailsLeavesItsArgumentsToTheCaller)
 {
-    Component* a = address(0);
-    Component* n = length(100);
-    Component* image = data(this->image(10));
-    EXPECT_THROW(run("WRITE", a, n, image), QelCoreException);
-    EXPECT_TRUE(freed().empty());
-    delete a;
-    delete n;
-    delete image;
+    EXPECT_EQ("The update address is larger than (BIN)file\n",
+              refusal("WRITE", address(0), length(100), data(image(10))));
+    EXPECT_EQ("The update address is larger than (BIN)file\n",
+              refusal("WRITE_S", address(0), length(100), data(image(10)), chip(1)));
 }
 
 } // namespace

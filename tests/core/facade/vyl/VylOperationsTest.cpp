@@ -25,18 +25,6 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-// The text of the QelCoreException f throws, or "(no error)".
-template <typename F>
-std::string errorOf(F&& f)
-{
-    try {
-        f();
-    } catch (const QelCoreException& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
-
 Bytes bytesOf(const Component* c) { return Bytes(c->data().begin(), c->data().end()); }
 
 // An image whose byte i is i & 0xFF.
@@ -162,9 +150,7 @@ TEST_F(VylTest, ReportToOsSendsItsWords)
     reboot(ControllerKind::VylUsb);
     EXPECT_EQ(1, run("CTL_REPORT_TO_OS", isReport(1)));
     EXPECT_EQ((Strings{frameText("21 00 07 3C 85 50 09"), frameText("21 00 07 6D 85 20 01")}), written());
-    Component* flag = isReport(2);
-    EXPECT_EQ("Unknow boolean setting in ReportToOS_Vyl", errorOf([&] { run("CTL_REPORT_TO_OS", flag); }));
-    delete flag;
+    EXPECT_EQ("Unknow boolean setting in ReportToOS_Vyl", refusal("CTL_REPORT_TO_OS", isReport(2)));
 }
 
 TEST_F(VylTest, RawReportsGoOutAndComeBackInTheCallersLength)
@@ -178,7 +164,6 @@ TEST_F(VylTest, RawReportsGoOutAndComeBackInTheCallersLength)
     EXPECT_EQ(1, run("RECEIVE_CMD", answer));
     EXPECT_EQ(report(hex("21 00 08 99 00 00 EF BE"), 64), bytesOf(answer));
     EXPECT_TRUE(freed().empty());
-    delete answer;
 
     // A 320-byte data packet and its 320-byte answer, which echoes the page.
     EXPECT_EQ(1, run("SEND_CMD", data(report(hex("25 01 09 13 84 00 00 00 7F") + sequence(0, 256), 320))));
@@ -189,14 +174,12 @@ TEST_F(VylTest, RawReportsGoOutAndComeBackInTheCallersLength)
     ASSERT_EQ(320u, got.size());
     EXPECT_EQ(hex("25 00 0A"), Bytes(got.begin(), got.begin() + 3));
     EXPECT_EQ(hex("00 00 EF BE 00 7F"), Bytes(got.begin() + 4, got.begin() + 10));
-    delete answer;
 
     // Nothing to read after a reset: the read fails.
     EXPECT_EQ(1, run("CTL_SOFT_RESET"));
     answer = buffer(64);
     Component::insertValue(0x21, answer, 0, 1);
     EXPECT_EQ(0, run("RECEIVE_CMD", answer));
-    delete answer;
 }
 
 // ---------------------------------------------------------------- burst read
@@ -212,7 +195,6 @@ TEST_F(VylTest, BurstReadTakesTheAnswerSizeByWhatIsLeft)
               written());
     EXPECT_EQ(image(1000), bytesOf(out));
     EXPECT_EQ((Strings{"Address", "SuffixLen"}), freed());
-    delete out;
 
     struct Row {
         int bytes;
@@ -225,7 +207,6 @@ TEST_F(VylTest, BurstReadTakesTheAnswerSizeByWhatIsLeft)
         EXPECT_EQ(r.gets, getSizes());
         EXPECT_EQ(image(r.bytes), bytesOf(out));
         vc->clearLog();
-        delete out;
     }
 
     // RAM words: the address counts words.
@@ -237,7 +218,6 @@ TEST_F(VylTest, BurstReadTakesTheAnswerSizeByWhatIsLeft)
     ASSERT_LE(3u, frames.size());
     EXPECT_EQ(hex("50 00 00 C0"), Bytes(frames[2].bytes.begin() + 7, frames[2].bytes.begin() + 11));
     EXPECT_EQ(hex("00 00 00 C0"), Bytes(out->data().begin() + 768, out->data().begin() + 772));
-    delete out;
 }
 
 TEST_F(VylTest, BurstReadRetriesAndFails)
@@ -247,24 +227,16 @@ TEST_F(VylTest, BurstReadRetriesAndFails)
     EXPECT_EQ(0, run("BURST_READ", address(0x1000), length(100), out));
     EXPECT_EQ("ACK is dead\nread 4096 fail in readVyl\n", printed);
     EXPECT_EQ(1u, written().size());
-    delete out;
 
     core.setOperationAttr("RetryCount", "2", "BURST_READ");
     vc->injectFault(Fault::DeadWord, 1, 0x86);
     out = buffer(100);
     EXPECT_EQ(1, run("BURST_READ", address(0x1000), length(100), out));
     EXPECT_EQ(2u, written().size());
-    delete out;
 
     for (const char* mode : {"2", "x"}) {
         core.setOperationAttr("ReadMode", mode, "BURST_READ");
-        Component* a = address(0);
-        Component* n = length(4);
-        out = buffer(4);
-        EXPECT_EQ("Unknow 0x86 mode in BurstRead_Vyl", errorOf([&] { run("BURST_READ", a, n, out); }));
-        delete a;
-        delete n;
-        delete out;
+        EXPECT_EQ("Unknow 0x86 mode in BurstRead_Vyl", refusal("BURST_READ", address(0), length(4), buffer(4)));
     }
 }
 
@@ -285,12 +257,10 @@ TEST_F(VylTest, BurstReadThroughTheSerialPort)
         EXPECT_EQ(r.comBytes, vc->comBytesWritten());
         EXPECT_EQ((std::vector<std::size_t>(static_cast<std::size_t>(r.requests), 64)), getSizes());
         written();
-        delete out;
     }
     Component* out = buffer(128);
     EXPECT_EQ(1, run("BURST_READ", address(0x1000), length(128), out));
     EXPECT_EQ((Strings{frameText("21 00 0D F6 86 00 02 00 00 10 00 00 80")}), written());
-    delete out;
 
     // The whole RAM size; the port stays open, found by the number the core
     // had when it was opened.
@@ -299,7 +269,6 @@ TEST_F(VylTest, BurstReadThroughTheSerialPort)
     EXPECT_EQ(1, run("BURST_READ", address(0), length(16384), out));
     EXPECT_EQ(image(16384), bytesOf(out));
     EXPECT_EQ(16384u + 16 * 4, vc->comBytesWritten());
-    delete out;
 }
 
 class VylComPortFailures : public VylTest {
@@ -318,26 +287,19 @@ TEST_F(VylComPortFailures, AreErrors)
     // A port that cannot be opened.
     core.setAttribute("ComportNumber", "98765");
     core.setAttribute("ComportIndex", "7");
-    Component* a = address(0);
-    Component* n = length(64);
-    Component* out = buffer(64);
-    EXPECT_EQ("open comport 7 fail", errorOf([&] { run("BURST_READ", a, n, out); }));
+    EXPECT_EQ("open comport 7 fail", refusal("BURST_READ", address(0), length(64), buffer(64)));
     EXPECT_TRUE(written().empty());
 
     // A port of our own, where the controller's bytes never arrive.
     platform::PseudoTerminal silent;
     ASSERT_TRUE(silent.isOpen());
     platform::setSerialPortPath("98765", silent.slavePath());
-    EXPECT_EQ("read comport fail", errorOf([&] { run("BURST_READ", a, n, out); }));
+    EXPECT_EQ("read comport fail", refusal("BURST_READ", address(0), length(64), buffer(64)));
     // 64 bytes arrive, but not the 4 after them.
     const Bytes bytes = image(64);
     silent.write(bytes.data(), bytes.size());
-    EXPECT_EQ("read comport fail in 4-tail", errorOf([&] { run("BURST_READ", a, n, out); }));
+    EXPECT_EQ("read comport fail in 4-tail", refusal("BURST_READ", address(0), length(64), buffer(64)));
     platform::setSerialPortPath("98765", "");
-    EXPECT_TRUE(freed().empty());
-    delete a;
-    delete n;
-    delete out;
 }
 
 // --------------------------------------------------------------- burst write
@@ -384,7 +346,6 @@ TEST_F(VylTest, BurstWriteFramesAndTheWholeRamSizeRoundTrip)
     Component* out = buffer(16384);
     EXPECT_EQ(1, run("BURST_READ", address(0x4000), length(16384), out));
     EXPECT_EQ(slice(0x4000, 16384), bytesOf(out));
-    delete out;
     written();
 
     // A block of 256 bytes at page 0x7F.
@@ -423,16 +384,8 @@ TEST_F(VylTest, BurstWriteRefusesARangeItCannotWriteWhole)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.address);
-        Component* a = address(r.address);
-        Component* n = length(r.bytes);
-        Component* image = data(::image(r.imageSize));
-        EXPECT_EQ(r.error, errorOf([&] { run("BURST_WRITE", a, n, image); }));
+        EXPECT_EQ(r.error, refusal("BURST_WRITE", address(r.address), length(r.bytes), data(image(r.imageSize))));
         EXPECT_TRUE(written().empty());
-        EXPECT_TRUE(freed().empty());
-        delete a;
-        delete n;
-        delete image;
-        freed();
     }
     EXPECT_EQ(1, run("BURST_WRITE", address(0x1010), length(0), data({})));
     EXPECT_TRUE(written().empty());
@@ -474,7 +427,6 @@ TEST_F(VylTest, SlaveBurstsAddressTheChip)
     EXPECT_EQ(1, run("BURST_READ_S", address(0x100), length(256), chip(2), out));
     EXPECT_EQ((std::vector<int>{2}), chips());
     EXPECT_EQ(slice(0x100, 256), bytesOf(out));
-    delete out;
     for (const char* op : {"BURST_READ", "BURST_WRITE"}) {
         EXPECT_EQ("0", core.operationAttr(op, "RelateToSlave"));
         EXPECT_EQ("0", core.operationAttr(op, "ChipAddress"));
@@ -495,7 +447,6 @@ TEST_F(VylTest, ReadsAndWrites)
     EXPECT_EQ(1, run("READ_S", address(0x100), length(64), chip(1), out));
     EXPECT_EQ((std::vector<int>{1}), chips());
     EXPECT_EQ((Strings{"Address", "ChipAddress", "SuffixLen"}), freed());
-    delete out;
 
     struct Row {
         std::string name;
@@ -542,7 +493,7 @@ TEST_F(VylTest, ReadsAndWrites)
 TEST_F(VylTest, ReadWriteReturnsTheWordReadBack)
 {
     vc->setRamWord(0x100, 0xFFFF0000);
-    Component* back = tracked(buffer(4), "ReadSerialData");
+    Component* back = buffer(4);
     EXPECT_EQ(1, run("READ_WRITE", address(0x100), data(hex("11 22 33 44"), "WriteSerialData"),
                      tracked(provider().dataMask(0, 0, 0, 0), "DataMask"), back));
     EXPECT_EQ((Strings{frameText("21 00 11 CF 88 00 00 01 00 11 22 33 44 00 00 00 00")}), written());
@@ -552,30 +503,21 @@ TEST_F(VylTest, ReadWriteReturnsTheWordReadBack)
     EXPECT_EQ(1, run("READ_WRITE", address(0x100), data(hex("AA BB CC DD"), "WriteSerialData"),
                      tracked(provider().dataMask(1, 0, 1, 0), "DataMask"), back));
     EXPECT_EQ(hex("11 BB 33 DD"), bytesOf(back));
-    delete back;
 
     vc->injectFault(Fault::DeadWord);
-    back = tracked(buffer(4), "ReadSerialData");
+    back = buffer(4);
     freed();
     EXPECT_EQ(0, run("READ_WRITE", address(0x100), data(hex("00 00 00 00"), "WriteSerialData"),
                      tracked(provider().dataMask(0, 0, 0, 0), "DataMask"), back));
     EXPECT_EQ(3u, freed().size());
-    delete back;
 
     // Room for the answer is checked after the exchange.
     written();
-    Component* a = address(0x100);
-    Component* w = data(hex("00 00 00 01"), "WriteSerialData");
-    Component* m = tracked(provider().dataMask(0, 0, 0, 0), "DataMask");
-    Component* shortBack = buffer(2);
     EXPECT_EQ("the size of given serial data smaller than return data size at Vyl ReadWrite",
-              errorOf([&] { run("READ_WRITE", a, w, m, shortBack); }));
+              refusal("READ_WRITE", address(0x100), data(hex("00 00 00 01"), "WriteSerialData"),
+                      tracked(provider().dataMask(0, 0, 0, 0), "DataMask"), buffer(2)));
     EXPECT_EQ(1u, written().size());
     EXPECT_EQ(1u, vc->ramWord(0x100));
-    delete a;
-    delete w;
-    delete m;
-    delete shortBack;
 }
 
 TEST_F(VylTest, PassThroughWrite)
@@ -599,11 +541,8 @@ TEST_F(VylTest, PassThroughWrite)
     vc->injectFault(Fault::DeadWord);
     EXPECT_EQ(0, run("SEND_NONE_QEL_CMD", transition(5), data(hex("01"))));
 
-    Component* t = transition(5);
-    Component* tooLong = data(Bytes(57, 1));
-    EXPECT_EQ("Lenght is too big in sending 0xdd comamnd", errorOf([&] { run("SEND_NONE_QEL_CMD", t, tooLong); }));
-    delete t;
-    delete tooLong;
+    EXPECT_EQ("Lenght is too big in sending 0xdd comamnd",
+              refusal("SEND_NONE_QEL_CMD", transition(5), data(Bytes(57, 1))));
 }
 
 TEST_F(VylTest, PassThroughReadCollectsNumberedAnswers)
@@ -624,7 +563,6 @@ TEST_F(VylTest, PassThroughReadCollectsNumberedAnswers)
     EXPECT_EQ(frameText("21 00 07 33 DD 03 05"), frames[4]);
     EXPECT_EQ(sequence(0x30, 16), bytesOf(into));
     EXPECT_EQ((Strings{"ReadcommandSerialData", "SuffixLen", "TransitionID"}), freed());
-    delete into;
 
     struct Row {
         std::string name;
@@ -657,21 +595,14 @@ TEST_F(VylTest, PassThroughReadCollectsNumberedAnswers)
         EXPECT_EQ(3u, freed().size());
         vc->clearFaults();
         vc->clearLog();
-        delete into;
     }
 
     // The room the data component declares.
     vc->setPassThroughChunk(55);
-    Component* t = tracked(provider().transitionID(5), "TransitionID");
-    Component* n = tracked(provider().readLength(16), "SuffixLen");
-    Component* c = data(hex("10"), "ReadcommandSerialData");
-    Component* small = buffer(8);
     EXPECT_EQ("the size of given buffer is too small in ReceiveNoneQelCmd",
-              errorOf([&] { run("RECEIVE_NONE_QEL_CMD", t, n, c, small); }));
-    delete t;
-    delete n;
-    delete c;
-    delete small;
+              refusal("RECEIVE_NONE_QEL_CMD", tracked(provider().transitionID(5), "TransitionID"),
+                      tracked(provider().readLength(16), "SuffixLen"), data(hex("10"), "ReadcommandSerialData"),
+                      buffer(8)));
 }
 
 // --------------------------------------------- over HID over I2C and the bridge
@@ -702,7 +633,6 @@ TEST_F(VylTest, HidOverI2cAndBridgeUseTheKezSteps)
         const Strings frames = written();
         EXPECT_NE(frames.end(), std::find(frames.begin(), frames.end(), frameText(r.read)));
         EXPECT_EQ(image(52), bytesOf(out));
-        delete out;
 
         // The whole RAM size.
         const Bytes ram = sequence(0x55, 8192);
@@ -714,7 +644,6 @@ TEST_F(VylTest, HidOverI2cAndBridgeUseTheKezSteps)
         out = buffer(8192);
         EXPECT_EQ(1, run("BURST_READ", address(0), length(8192), out));
         EXPECT_EQ(ram, bytesOf(out));
-        delete out;
         if (!r.mode.empty()) {
             written();
             EXPECT_EQ(1, run("CTL_CHANGE_MODE", mode(0x0108)));
@@ -736,7 +665,6 @@ TEST_F(VylTest, HidOverI2cAndBridgeUseTheKezSteps)
     Component* out = buffer(4);
     EXPECT_EQ(0, run("BURST_READ", address(0x20), length(4), out));
     EXPECT_NE(std::string::npos, printed.find("read 32 fail in readVyl\n"));
-    delete out;
 }
 
 } // namespace
