@@ -36,13 +36,13 @@ int BurstRead_Kez::run(QelCore& core, RunArguments& args)
                                    [&](std::uint32_t at, std::uint32_t done) -> std::uint32_t {
                                        if (!sendReadRequest(core, command, ack, at))
                                            return 0;
-                                       // Every request asks for 52 bytes, the last one too.
                                        const std::uint32_t chunk = std::min(kRequestBytes, total - done);
                                        Component::insertValue(chipops::field(ack, "SerialData"), data, done, chunk);
                                        return chunk;
                                    });
 }
 
+// Every request asks for 52 bytes, the last one too.
 bool BurstRead_Kez::sendReadRequest(QelCore& core, Component* command, Component* ack, std::uint32_t address)
 {
     chipops::writeField(command, "Address", address);
