@@ -21,6 +21,12 @@ using namespace bulk;
 
 class BulkTest : public ImageTest {
 protected:
+    void SetUp() override
+    {
+        ImageTest::SetUp();
+        controller->favoriteNames = {"P3", "DEF_2", "ItoOrder[1]", "LiveOnly6"};
+    }
+
     // The off-line table and the three images, all of them selected.
     void loadScenario()
     {
@@ -48,8 +54,9 @@ protected:
     }
 
     // What the step changed in each working copy, the messages, what the
-    // pages were told, the records and the pages' rows; then clears the logs.
-    std::string step(const std::string& title, bool withRecords = true)
+    // pages were told (with `told`) and show, and the records; then clears
+    // the logs.
+    std::string step(const std::string& title, bool withRecords = true, bool told = true)
     {
         std::ostringstream out;
         out << "== " << title << "\n";
@@ -67,19 +74,34 @@ protected:
         }
         // Every page is told the same (a page made during the step hears
         // only what follows); "All" stands for them.
-        for (RecordingPage* p : pages.live())
-            out << "page " << p->getName() << " told " << p->updated.size() << "\n";
-        if (RecordingPage* all = page("All"))
-            for (const FwRecord& r : all->updated)
-                out << "told: " << recordText(r) << "\n";
+        RecordingPage* all = page("All");
+        if (told) {
+            for (RecordingPage* p : pages.live())
+                out << "page " << p->getName() << " told " << p->updated.size() << "\n";
+            if (all)
+                for (const FwRecord& r : all->updated)
+                    out << "told: " << recordText(r) << "\n";
+        }
         if (withRecords) {
             for (int i = 0; i < controller->table->getCount(); ++i)
                 out << "record " << i << ": " << recordText(controller->getRecord(i)) << "\n";
-            for (const auto& p : controller->pages) {
-                auto* rp = static_cast<RecordingPage*>(p.get());
-                out << "page " << rp->getName() << ":";
-                for (int serial : rp->rows())
-                    out << " " << controller->getRecord(controller->table->indexOfSerialNum(serial)).name;
+            // Each page's rows as it shows them: in full on "All"; on the
+            // others by name, in full where a row shows something else.
+            std::map<int, std::string> onAll;
+            if (all)
+                for (const FwRecord& r : all->shown())
+                    onAll[r.serialNum] = recordText(r);
+            for (RecordingPage* p : pages.live()) {
+                out << "page " << p->getName() << " shows:";
+                for (const FwRecord& r : p->shown()) {
+                    const std::string text = recordText(r);
+                    if (p == all)
+                        out << "\n  " << text;
+                    else if (onAll[r.serialNum] == text)
+                        out << " " << r.name;
+                    else
+                        out << "\n  " << text << "\n ";
+                }
                 out << "\n";
             }
         }
@@ -168,7 +190,9 @@ TEST_F(BulkTest, LoadingImagesIntoATableWithDefines)
         writeBytes(image, imageBytes(b));
         ASSERT_TRUE(loadImage(image));
         previous.push_back(fileBytes(image));
-        out += step("image " + std::to_string(b) + " loaded");
+        // What the pages are told while the values are read is left out: they
+        // are reloaded afterwards, and show what the last line of the step says.
+        out += step("image " + std::to_string(b) + " loaded", true, false);
     }
     expectFixture("load_defines.txt", out);
 }
