@@ -227,6 +227,9 @@ void FwRecordController::mergeRegisters(const RegisterTable& t, bool offline)
     for (int i = 0; i < records; ++i)
         byName.emplace(table->getRecord(i).name, i);
 
+    // Every found record is stored with notification; the images it is
+    // written into are each written once, at the end.
+    ImageWriteBatch batch(*this);
     int count = storedRegisterCount(t);
     for (int i = 0; i < count; ++i) {
         const Register& reg = t.registers[i];

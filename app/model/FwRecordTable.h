@@ -14,6 +14,7 @@
 
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 inline constexpr int kMaxRecords = 1600;
@@ -87,9 +88,27 @@ public:
 
     std::recursive_mutex& mutex() const { return mutex_; }
 
+    // Calls f(records, count) with the records themselves under the table's
+    // lock, for a read of many records that need not copy each one. f must
+    // neither keep the pointer nor change or notify anything.
+    template <typename F>
+    decltype(auto) withRecords(F&& f) const
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        return f(static_cast<const FwRecord*>(records_.data()), count_);
+    }
+
 private:
     bool validIndex(int index) const { return index >= 0 && index < count_; }
     int takeSerial();
+    // Record `index` is replaced by `record`: the look-up indices follow.
+    void noteReplaced(int index, const FwRecord& record);
+    // A record was appended at the end: the look-up indices follow.
+    void noteAppended(int index);
+    // Records moved or went: the look-up indices are built again when needed.
+    void forgetIndices();
+    // Indices of the records that name `define` as their define, ascending.
+    const std::vector<int>& correlatedWith(const std::string& define) const;
     // Applies a define under the lock; the records whose flag changed are
     // appended to `changed`.
     void applyDefineLocked(const FwRecord& define, std::vector<FwRecord>* changed);
@@ -101,4 +120,13 @@ private:
     std::vector<FwRecord> records_;   // kMaxRecords slots
     int count_ = 0;
     int nextSerial_ = 1;
+    // Look-up indices over the records, built on first use after a change
+    // that moved records or changed a key: the records by define correlation
+    // (ascending), and the first record of each serial number. They keep
+    // define propagation and the observers' look-ups by serial number from
+    // walking the whole table.
+    mutable std::unordered_map<std::string, std::vector<int>> byCorrelation_;
+    mutable bool byCorrelationBuilt_ = false;
+    mutable std::unordered_map<int, int> bySerial_;
+    mutable bool bySerialBuilt_ = false;
 };
