@@ -135,7 +135,7 @@ protected:
 TEST_F(BulkTest, MergingTablesWithImagesLoaded)
 {
     loadScenario();
-    std::string out = step("loaded");
+    std::string out = step("loaded", true, false);
     ASSERT_TRUE(controller->loadOnlineTable(writeFile("live.csv", onlineTable()).c_str()));
     out += step("on-line table merged");
     ASSERT_TRUE(controller->loadOfflineTable(writeFile("moved.csv", offlineTable(true)).c_str()));
@@ -146,7 +146,7 @@ TEST_F(BulkTest, MergingTablesWithImagesLoaded)
 TEST_F(BulkTest, SettingPinOrders)
 {
     loadScenario();
-    std::string out = step("loaded", false);
+    std::string out = step("loaded", false, false);
     struct Order {
         std::vector<int> selection;   // entry 0 is the current image
         bool rx;
@@ -200,7 +200,7 @@ TEST_F(BulkTest, LoadingImagesIntoATableWithDefines)
 TEST_F(BulkTest, EditsIntoEverySelectedImage)
 {
     loadScenario();
-    std::string out = step("loaded", false);
+    std::string out = step("loaded", false, false);
     struct Edit {
         const char* name;
         int image;
@@ -242,7 +242,7 @@ TEST_F(BulkTest, WritingAllValuesWithOnLineOnlyRecords)
     ASSERT_TRUE(controller->loadOnlineTable(writeFile("live.csv", onlineTable()).c_str()));
     ASSERT_TRUE(controller->loadOfflineTable(writeFile("bulk.csv", offlineTable()).c_str()));
     loadImages();
-    std::string out = step("loaded");
+    std::string out = step("loaded", true, false);
     controller->copyDefaultAllToValue();
     out += step("default to value", false);
     // Values changed without notification, then every value written.
