@@ -268,7 +268,7 @@ bool FwRecordController::readValuesFromBin(const char* path)
             setAt(itoLinesPerBin, image, v);
         setAt(r.values, image, v);
         r.value = v;
-        table->setRecord(i, r, false);
+        table->storeReadValues(i, r);
     }
     file.close();
 
@@ -292,7 +292,7 @@ bool FwRecordController::readValuesFromBin(const char* path)
         }
         if (change) {
             r.value = 0;
-            table->setRecord(i, r, false);
+            table->storeReadValues(i, r);
         }
     }
 

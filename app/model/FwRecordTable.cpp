@@ -203,6 +203,21 @@ bool FwRecordTable::setRecord(int index, const FwRecord& record, bool notify)
     return true;
 }
 
+bool FwRecordTable::storeReadValues(int index, const FwRecord& record)
+{
+    std::vector<FwRecord> changed;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        if (!validIndex(index))
+            return false;
+        noteReplaced(index, record);
+        records_[index] = record;
+        applyDefineLocked(records_[index], &changed, true);
+    }
+    notifyUpdatedAll(changed);
+    return true;
+}
+
 bool FwRecordTable::insertRecord(int position, const FwRecord& record, bool notify)
 {
     FwRecord stored;
@@ -322,12 +337,13 @@ int FwRecordTable::indexOfRecord(const FwRecord& record) const
     return indexOfSerialNum(record.serialNum);
 }
 
-void FwRecordTable::applyDefineLocked(const FwRecord& define, std::vector<FwRecord>* changed)
+void FwRecordTable::applyDefineLocked(const FwRecord& define, std::vector<FwRecord>* changed, bool lastValueOnly)
 {
     if (!define.isDefine || define.values.empty())
         return;
     const std::vector<int>& correlated = correlatedWith(textOf(define.name));
-    for (int v : define.values) {
+    for (size_t k = lastValueOnly ? define.values.size() - 1 : 0; k < define.values.size(); ++k) {
+        const int v = define.values[k];
         bool on = v == kEmptyValue ? define.defaultValue > 0 : v > 0;
         for (int i : correlated) {
             FwRecord& r = records_[i];

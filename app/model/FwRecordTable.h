@@ -47,6 +47,11 @@ public:
     // about the record itself. An index not below the count does nothing and
     // gives false.
     bool setRecord(int index, const FwRecord& record, bool notify);
+    // Stores a record whose per-image values were just read from an image,
+    // without notification. As a define it applies only its last value (the
+    // image read last), which decides anyway: the flags end as setRecord
+    // leaves them, and the observers hear only of the flags that end changed.
+    bool storeReadValues(int index, const FwRecord& record);
     // A negative position or one above the count appends. False, and nothing
     // changes, when the table is full.
     bool insertRecord(int position, const FwRecord& record, bool notify);
@@ -109,9 +114,10 @@ private:
     void forgetIndices();
     // Indices of the records that name `define` as their define, ascending.
     const std::vector<int>& correlatedWith(const std::string& define) const;
-    // Applies a define under the lock; the records whose flag changed are
-    // appended to `changed`.
-    void applyDefineLocked(const FwRecord& define, std::vector<FwRecord>* changed);
+    // Applies a define under the lock, each of its values in turn or only the
+    // last; the records whose flag changed are appended to `changed` at each
+    // change.
+    void applyDefineLocked(const FwRecord& define, std::vector<FwRecord>* changed, bool lastValueOnly = false);
     std::vector<Observer*> observersCopy() const;
     void notifyUpdatedAll(const std::vector<FwRecord>& records);
 
