@@ -34,7 +34,7 @@ unit: deps
 tsan: deps
 	cmake -S . -B build-tsan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DLUNDRAX_SANITIZE=thread -DLUNDRAX_BENCH=OFF
 	cmake --build build-tsan -j $(JOBS) --target tsan_tests
-	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/scripts/tsan.supp \
 	  QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -L tsan --timeout 300
 
 fuzz: deps

@@ -1,13 +1,23 @@
 #include "platform/Clock.h"
 
 #include <atomic>
+#include <chrono>
 #include <ctime>
+#include <mutex>
+#include <thread>
 
 namespace platform {
 
 namespace {
 std::atomic<Clock*> g_clock{nullptr};
+
+std::mutex g_sleepMutex;
+SleepFunction& sleepSlot()
+{
+    static SleepFunction f;
+    return f;
 }
+} // namespace
 
 LocalTime SystemClock::now() const
 {
@@ -28,6 +38,29 @@ LocalTime localTime()
         return c->now();
     static const SystemClock system;
     return system.now();
+}
+
+void sleepMs(int ms)
+{
+    if (ms <= 0)
+        return;
+    SleepFunction f;
+    {
+        std::lock_guard<std::mutex> lock(g_sleepMutex);
+        f = sleepSlot();
+    }
+    if (f)
+        f(ms);
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+SleepFunction setSleepFunction(SleepFunction sleep)
+{
+    std::lock_guard<std::mutex> lock(g_sleepMutex);
+    SleepFunction previous = std::move(sleepSlot());
+    sleepSlot() = std::move(sleep);
+    return previous;
 }
 
 } // namespace platform

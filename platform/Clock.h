@@ -1,7 +1,11 @@
 #pragma once
 
+#include <functional>
+
 // Local date and time for the stamps written into images. The program asks
 // platform::localTime(); tests install their own Clock to get exact bytes.
+// Fixed pauses go through platform::sleepMs, which tests replace so that they
+// run at once and can see the pauses asked for.
 
 namespace platform {
 
@@ -54,6 +58,29 @@ public:
 
 private:
     Clock* previous_;
+};
+
+// Pauses the calling thread for ms milliseconds (nothing for ms <= 0) through
+// the installed sleep function. Every fixed pause of the program and the
+// libraries goes through here; waits for an event or a time-out do not.
+void sleepMs(int ms);
+
+using SleepFunction = std::function<void(int ms)>;
+// Installs the function sleepMs calls; an empty one restores the real pause.
+// Returns the function installed before. Safe to call from any thread.
+SleepFunction setSleepFunction(SleepFunction sleep);
+
+// Installs a sleep function for the lifetime of the guard, then restores the
+// one before.
+class ScopedSleep {
+public:
+    explicit ScopedSleep(SleepFunction sleep) : previous_(setSleepFunction(std::move(sleep))) {}
+    ~ScopedSleep() { setSleepFunction(std::move(previous_)); }
+    ScopedSleep(const ScopedSleep&) = delete;
+    ScopedSleep& operator=(const ScopedSleep&) = delete;
+
+private:
+    SleepFunction previous_;
 };
 
 } // namespace platform

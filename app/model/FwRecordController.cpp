@@ -150,6 +150,7 @@ void FwRecordController::addGroupPage(const std::string& name, const std::string
     page->setName(name);
     page->setGroup(group, false);
     page->createWindow();
+    catchUpPage(*page);
     ParameterPage* raw = page.get();
     pages.push_back(std::move(page));
     table->attach(raw);
@@ -163,12 +164,26 @@ void FwRecordController::addFavoritePage()
     page->setName(kFavoritePageName);
     page->setGroup(std::string(), false);
     page->createWindow();
+    catchUpPage(*page);
     if (favoritePage)
         table->detach(favoritePage.get());
     favoritePage = std::move(page);
     table->attach(favoritePage.get());
     favoritePage->setTable(table.get());
     favoritePage->setController(this);
+}
+
+void FwRecordController::catchUpPage(ParameterPage& page)
+{
+    // A page made while images are loaded (a table merged or reloaded after
+    // them) gets their columns, so that its rows have a cell for every value.
+    for (const std::string& name : binNames)
+        page.addBinColumn(name);
+    page.setOfflineTableLoaded(offlineTableLoaded);
+    page.setOnlineTableLoaded(onlineTableLoaded);
+    page.setBinLoaded(binLoaded);
+    page.setByteMode(byteMode);
+    page.setDeviceOpen(isDeviceOpen());
 }
 
 void FwRecordController::clearPages()

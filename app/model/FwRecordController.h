@@ -479,6 +479,9 @@ private:
     std::vector<ParameterPage*> allPages() const;
     void removeWorkingCopies();
     void rebuildFavorites();
+    // Gives a new page's window the columns of the images already loaded and
+    // the page the controller's state flags.
+    void catchUpPage(ParameterPage& page);
     void resetFwIds();
     // Refuses a table (false, with a message where the user gets one) that
     // the records cannot take: too many registers, or, when it is merged into

@@ -121,29 +121,35 @@ bool FwRecordController::checkBinMainCodeId(const char* path)
 
 bool FwRecordController::openBin(const char* path)
 {
-    std::lock_guard<std::recursive_mutex> lock(binFileMutex);
     const std::string name = platform::fileNameOfPath(path);
     // The first working copy no other load holds: "tmpBinary_<name>", else
     // "tmpBinary_<n>_<name>". One left behind by a program that ended holds
     // no lock and is taken again. The image and its working copy must both be
     // usable before anything of the image is kept, so that every per-image
-    // list stays in step.
-    WorkingCopy copy;
-    std::string bytes;
+    // list stays in step. The message and the pages come after the lock:
+    // neither may wait for the UI thread while holding it.
     bool made = false;
-    if (platform::readFile(path, bytes) && bytes.size() <= static_cast<size_t>(ImageFile::kMaxSize)) {
-        for (int n = 0; n <= kMaxWorkingCopies && !copy.file.isHeld(); ++n)
-            copy.file.take(workingCopyPath(name, n));
-        made = copy.file.isHeld() && copy.file.replaceContent(bytes);
+    {
+        std::lock_guard<std::recursive_mutex> lock(binFileMutex);
+        WorkingCopy copy;
+        std::string bytes;
+        if (platform::readFile(path, bytes) && bytes.size() <= static_cast<size_t>(ImageFile::kMaxSize)) {
+            for (int n = 0; n <= kMaxWorkingCopies && !copy.file.isHeld(); ++n)
+                copy.file.take(workingCopyPath(name, n));
+            made = copy.file.isHeld() && copy.file.replaceContent(bytes);
+        }
+        if (made) {
+            binNames.push_back(name);
+            workBinPaths.push_back(copy.file.path());
+            workingCopies.push_back(std::move(copy));
+        } else {
+            copy.file.removeAndRelease();
+        }
     }
     if (!made) {
-        copy.file.removeAndRelease();
         prompt.show("Can not open the firmware image " + std::string(path) + " or make its working copy.");
         return false;
     }
-    binNames.push_back(name);
-    workBinPaths.push_back(copy.file.path());
-    workingCopies.push_back(std::move(copy));
     for (auto& page : pages)
         page->addBinColumn(name);
     if (favoritePage)
@@ -153,7 +159,8 @@ bool FwRecordController::openBin(const char* path)
 
 bool FwRecordController::loadBin(const char* path)
 {
-    std::lock_guard<std::recursive_mutex> lock(binFileMutex);
+    // The image operations below lock the working copies each for itself; the
+    // pages and messages in between are reached without the lock.
     {
         ImageFile original;
         if (!original.open(path, false)) {
@@ -173,13 +180,16 @@ bool FwRecordController::loadBin(const char* path)
         setBinSelection(image + 1);
 
     if (offlineTableLoaded) {
-        binTexts.resize(static_cast<size_t>(image) + 1);
-        binTexts[static_cast<size_t>(image)] = BinDisplayText();
-        fwIds.resize(static_cast<size_t>(image) + 1);
-        fwIds[static_cast<size_t>(image)].clear();
-        readBuildCount();
-        readFwId();
-        readValuesFromBin(path);
+        {
+            std::lock_guard<std::recursive_mutex> lock(binFileMutex);
+            binTexts.resize(static_cast<size_t>(image) + 1);
+            binTexts[static_cast<size_t>(image)] = BinDisplayText();
+            fwIds.resize(static_cast<size_t>(image) + 1);
+            fwIds[static_cast<size_t>(image)].clear();
+            readBuildCount();
+            readFwId();
+            readValuesFromBin(path);
+        }
         reloadPages();
         updateSelectedBins();
 

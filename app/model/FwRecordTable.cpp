@@ -184,6 +184,13 @@ FwRecord FwRecordTable::getRecord(int index) const
     return records_[index];
 }
 
+void FwRecordTable::forEachRecord(const std::function<void(const FwRecord&)>& visit) const
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    for (int i = 0; i < count_; ++i)
+        visit(records_[static_cast<std::size_t>(i)]);
+}
+
 bool FwRecordTable::setRecord(int index, const FwRecord& record, bool notify)
 {
     FwRecord stored;
@@ -261,22 +268,20 @@ bool FwRecordTable::removeRecord(int index, bool notify)
     }
     if (notify)
         notifyRemoved(removed);
-    std::vector<FwRecord> changed;
-    {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
-        applyDefineLocked(removed, &changed);
-        // An observer may have changed the table meanwhile: remove the record
-        // where it stands now.
-        int at = validIndex(index) && records_[index].serialNum == removed.serialNum
-                     ? index
-                     : indexOfSerialNum(removed.serialNum);
-        if (at >= 0) {
-            std::rotate(records_.begin() + at, records_.begin() + at + 1, records_.begin() + count_);
-            --count_;
-            forgetIndices();
-        }
+    // The records that depend on a removed define hear of it while it still
+    // stands in the table.
+    propagateDefine(removed, true);
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    // An observer may have changed the table meanwhile: remove the record
+    // where it stands now.
+    const int at = validIndex(index) && records_[index].serialNum == removed.serialNum
+                       ? index
+                       : indexOfSerialNum(removed.serialNum);
+    if (at >= 0) {
+        std::rotate(records_.begin() + at, records_.begin() + at + 1, records_.begin() + count_);
+        --count_;
+        forgetIndices();
     }
-    notifyUpdatedAll(changed);
     return true;
 }
 

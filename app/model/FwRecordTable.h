@@ -12,6 +12,7 @@
 #include "app/model/FwRecord.h"
 #include "app/model/Observer.h"
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -52,11 +53,16 @@ public:
     // image read last), which decides anyway: the flags end as setRecord
     // leaves them, and the observers hear only of the flags that end changed.
     bool storeReadValues(int index, const FwRecord& record);
+    // Calls `visit` with every record in table order, without copying them.
+    // It runs under the table's lock: it must neither change the table nor
+    // wait for another thread.
+    void forEachRecord(const std::function<void(const FwRecord&)>& visit) const;
     // A negative position or one above the count appends. False, and nothing
     // changes, when the table is full.
     bool insertRecord(int position, const FwRecord& record, bool notify);
     // Tells the observers while the record still stands in the table, applies
-    // its values as a define, then removes it. A bad index does nothing.
+    // its values as a define (the records whose flag changes are told, the
+    // define still in the table), then removes it. A bad index does nothing.
     bool removeRecord(int index, bool notify);
 
     // Sets the single value of the first record with exactly this name and

@@ -3,12 +3,13 @@
 // What the controller needs of a parameter page. A page lists the records of
 // one group (all records for an empty group) as rows, with one value column
 // per loaded image; it observes the record table and rebuilds or rewrites its
-// rows from the notifications. The Qt page implements this on a list view;
-// tests use a page that records what it is told.
+// rows from the notifications. RegisterShowPage implements this on a report
+// grid that its Qt window draws; some tests use a page that records what it
+// is told.
 //
 // Calls may come from any thread that changes the table (the RAM workers
-// store records with notification); an implementation that owns widgets
-// carries them to the UI thread itself.
+// store records with notification); an implementation whose rows belong to
+// the UI thread carries them there itself.
 
 #include "app/model/Observer.h"
 

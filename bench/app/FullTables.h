@@ -2,24 +2,23 @@
 
 // The full tables the application benchmarks load.
 
+#include "bench/app/ScratchDir.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include <unistd.h>
-
 // Full off-line and on-line tables (1600 registers in 16 groups) with the
 // same names, written once into a temporary folder.
 struct Tables {
-    std::filesystem::path dir;
+    ScratchDir scratch{"lundrax_bench"};
+    std::filesystem::path dir = scratch.path;
     std::string offline;
     std::string online;
 
     Tables()
     {
-        dir = std::filesystem::temp_directory_path() / ("lundrax_bench_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
         offline = (dir / "full_offline.csv").string();
         online = (dir / "full_online.csv").string();
         std::ofstream off(offline, std::ios::binary);
@@ -43,7 +42,6 @@ struct Tables {
             on << row;
         }
     }
-    ~Tables() { std::filesystem::remove_all(dir); }
 };
 
 inline Tables& tables()

@@ -4,6 +4,7 @@
 
 #include "app/model/FwRecordController.h"
 #include "bench/app/NullPage.h"
+#include "bench/app/ScratchDir.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,14 +27,13 @@ constexpr size_t kImageSize = 0xA000;
 // A byte table of 1600 one-byte registers (four per word) in 16 groups, and
 // eight 40 KiB images for it, written once into a temporary folder.
 struct Fixture {
-    std::filesystem::path dir;
+    ScratchDir scratch{"lundrax_image_bench"};
+    std::filesystem::path dir = scratch.path;
     std::string table;
     std::vector<std::string> images;
 
     Fixture()
     {
-        dir = std::filesystem::temp_directory_path() / ("lundrax_image_bench_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
         table = (dir / "full.csv").string();
         std::ofstream t(table, std::ios::binary);
         t << "Lundrax,,,,,\n\nStart Address,00008000,,ID Address,00009f00,16,MainCodeID,01 02 05 01,"
@@ -55,11 +55,6 @@ struct Fixture {
             std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
             images.push_back(path);
         }
-    }
-    ~Fixture()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
     }
 };
 

@@ -1,8 +1,6 @@
 #include "core/transport/DeviceSession.h"
 
-#include <chrono>
 #include <exception>
-#include <thread>
 #include <vector>
 
 #include "core/model/AttributeKeys.h"
@@ -13,6 +11,7 @@
 #include "core/transport/IOStates.h"
 #include "core/transport/QelMutex.h"
 #include "core/transport/RQPackage.h"
+#include "platform/Clock.h"
 
 namespace Qel::Model {
 
@@ -68,12 +67,6 @@ void DeviceSession::setUp()
     m_ioInterval = 0;
 }
 
-static void sleepMs(int ms)
-{
-    if (ms > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 int DeviceSession::submit(RQPackage* package)
 {
     if (!package)
@@ -90,7 +83,7 @@ int DeviceSession::submit(RQPackage* package)
         m_proxy->reset(ReadyR);
         result = ReadyR;
     }
-    sleepMs(m_ioInterval);
+    platform::sleepMs(m_ioInterval);
 
     if (!package->select(RQPackage::ReadBuffer))
         throw QelDeviceException("cast to read package fail\n");

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "core/transport/DeviceSearcher.h"
+
 namespace Qel::Model {
 
 IDeviceSearcher::~IDeviceSearcher() = default;
@@ -28,7 +30,7 @@ IDeviceSearcher* createDeviceSearcher()
         std::lock_guard<std::mutex> lock(g_factoryMutex);
         f = factorySlot();
     }
-    return f ? f() : nullptr;
+    return f ? f() : new DeviceSearcher();
 }
 
 } // namespace Qel::Model

@@ -17,13 +17,14 @@ public:
     virtual std::vector<DeviceAttributes> listDevice(const std::string& protocol) const = 0;
 };
 
-// Makes the searcher that device matching uses. The device search installs
-// the platform searcher here; tests and the virtual controller install their
-// own. An empty factory restores the default, which finds nothing until a
-// platform searcher is installed.
+// Makes the searcher that device matching uses. The default is a
+// DeviceSearcher over the platform searcher (the hidraw nodes, or the virtual
+// controllers when LUNDRAX_VIRTUAL_HID names a file); tests install their
+// own (useVirtualDeviceSearch, or a fixed list). An empty factory restores
+// the default.
 using DeviceSearcherFactory = std::function<IDeviceSearcher*()>;
 void setDeviceSearcherFactory(DeviceSearcherFactory factory);
-// A new searcher (owned by the caller), or null when none is installed.
+// A new searcher, owned by the caller (null only when a factory makes none).
 IDeviceSearcher* createDeviceSearcher();
 
 } // namespace Qel::Model

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/Clock.h"
 #include "platform/hid/HidPort.h"
 
 namespace Qel::Model {
@@ -19,7 +20,10 @@ constexpr int kStopSettleMs = 10;
 constexpr int kStopWaitMs = 3000;
 constexpr int kStopGraceMs = 100;
 
-void sleepMs(int ms)
+// The pickup and completion polls are waits for the worker, measured in real
+// time whatever sleep function is installed; only the pause before a stop is
+// a fixed pause (platform::sleepMs).
+void pollStep(int ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
@@ -64,7 +68,7 @@ bool IOThread::stop()
     m_running.store(false);
     m_wake.set();
     m_semaphore->post();
-    sleepMs(kStopSettleMs);
+    platform::sleepMs(kStopSettleMs);
     if (!waitExited(kStopWaitMs))
         return false;
     if (m_thread.joinable())
@@ -172,7 +176,7 @@ IOResult IOThread::submit(platform::HidPort* port, void* data, int length, int*)
     for (int i = 0; i < kPickupChecks; ++i) {
         if (!m_posted.load())
             return IOResult::success();
-        sleepMs(kPickupSleepMs);
+        pollStep(kPickupSleepMs);
     }
     bool expected = true;
     if (m_posted.compare_exchange_strong(expected, false))
@@ -184,7 +188,7 @@ IOResult IOThread::wait(platform::HidPort*, int timeout, int* done)
 {
     const int steps = timeout / kWaitStepMs;
     for (int i = 0; i < steps && m_busy.load(); ++i)
-        sleepMs(kWaitStepMs);
+        pollStep(kWaitStepMs);
     if (m_busy.load()) {
         // Whatever the worker still brings in stays in its own buffer.
         m_callerData = nullptr;

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/hid/HidrawPort.h"
+#include "platform/hid/VirtualHidPort.h"
 
 namespace platform {
 
@@ -36,6 +37,8 @@ std::unique_ptr<HidPort> createHidPort(const std::string& path)
     }
     if (f)
         return f(path);
+    if (path.rfind(VirtualHidPort::kPathPrefix, 0) == 0)
+        return std::make_unique<VirtualHidPort>();
     return std::make_unique<HidrawPort>();
 }
 

@@ -54,8 +54,9 @@ public:
                                   const WakeUp* wake = nullptr) = 0;
 };
 
-// Makes the port for a device path. The default makes a HidrawPort; tests and
-// the virtual controller install their own.
+// Makes the port for a device path. The default makes a VirtualHidPort for a
+// virtual controller's path ("vhid:N") and a HidrawPort for any other; tests
+// install their own.
 using HidPortFactory = std::function<std::unique_ptr<HidPort>(const std::string& path)>;
 
 // Installs a factory; an empty one restores the default.

@@ -42,7 +42,7 @@ protected:
             / ("lundrax_" + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" + info->name());
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
-        controller = std::make_unique<FwRecordController>(prompt, pages);
+        controller = std::make_unique<FwRecordController>(prompt, pageFactory());
         // No settings file unless a test writes one.
         controller->settingsFile = (dir / "offlinetool.ini").string();
     }
@@ -52,6 +52,9 @@ protected:
         controller.reset();
         std::filesystem::remove_all(dir);
     }
+
+    // The pages the controller gets; fixtures with other pages override it.
+    virtual PageFactory& pageFactory() { return pages; }
 
     // A path in the scratch folder.
     std::string path(const std::string& name) const { return (dir / name).string(); }

@@ -29,12 +29,15 @@ public:
     void onRecordUpdated(FwRecord record) override
     {
         log.push_back("upd:" + std::to_string(record.serialNum) + (record.enabled ? "+" : "-"));
+        if (table)
+            countAtUpdate.push_back(table->getCount());
     }
     void onValuesCleared() override { log.push_back("cleared"); }
 
     std::vector<std::string> log;
     FwRecordTable* table = nullptr;
     int indexAtRemoval = -2;
+    std::vector<int> countAtUpdate;   // the table's count at each update, when `table` is set
 };
 
 FwRecord named(const char* name, int serial)
@@ -260,6 +263,8 @@ TEST(FwRecordTableTest, RemoveNotifiesWhileStillThereThenPropagates)
     EXPECT_TRUE(t.removeRecord(1, true));
     EXPECT_EQ(o.indexAtRemoval, 1);   // the record still stood in the table
     EXPECT_EQ(o.log, (std::vector<std::string>{"rem:1", "upd:2-"}));
+    // The dependent heard of the define while the define still stood there.
+    EXPECT_EQ(o.countAtUpdate, (std::vector<int>{2}));
     EXPECT_EQ(serials(t), (std::vector<int>{2}));
     EXPECT_FALSE(t.getRecord(0).enabled);
 }

@@ -1,6 +1,5 @@
 #include <cerrno>
 #include <chrono>
-#include <filesystem>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -12,7 +11,7 @@
 #include "core/transport/IOProxy.h"
 #include "core/transport/QelMutex.h"
 #include "core/transport/RQPackage.h"
-#include "platform/NamedMutex.h"
+#include "platform/Clock.h"
 #include "TransportTestUtil.h"
 
 using namespace Qel::Model;
@@ -36,19 +35,6 @@ using Settings = std::map<std::string, std::string>;
 
 class SessionTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        lockDir = std::filesystem::path(testing::TempDir()) / ("lundrax_locks_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(lockDir);
-        platform::NamedMutex::setLockDirectory(lockDir.string());
-    }
-    void TearDown() override
-    {
-        platform::NamedMutex::setLockDirectory("");
-        std::error_code ec;
-        std::filesystem::remove_all(lockDir, ec);
-    }
-
     template <typename F>
     static std::string errorOf(F&& f)
     {
@@ -60,7 +46,7 @@ protected:
         return "(no error)";
     }
 
-    std::filesystem::path lockDir;
+    transport_test::LockFolder locks;
     const DeviceAttributes kezUsb = controller("/dev/hidraw1", "Kez", "HID_USB", "0002", "0003");
     const DeviceAttributes vylI2c = controller("/dev/hidraw2", "Vyl", "HID_I2C", "4096", "4096");
     const DeviceAttributes vylUsb = controller("/dev/hidraw3", "Vyl", "HID_USB", "0001", "0003");
@@ -177,9 +163,11 @@ TEST_F(SessionTest, ReadOnlyStillSleepsTheInterval)
     session.setIOInterval(50);
     bench.scripts["/dev/hidraw1"]->pushRead(ScriptStep::ok({1}));
     std::unique_ptr<RQPackage> package(makePackage({1}, {0}, false, true, 50, 50));
-    const auto t0 = std::chrono::steady_clock::now();
+    std::vector<int> pauses;
+    platform::ScopedSleep sleep([&pauses](int ms) { pauses.push_back(ms); });
     EXPECT_EQ(2, session.submit(package.get()));
-    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(50));
+    EXPECT_EQ(std::vector<int>{50}, pauses);
+    EXPECT_EQ(1, bench.scripts["/dev/hidraw1"]->count(PortCall::Read));
 }
 
 TEST_F(SessionTest, AnUnfinishedReadLatchesUntilReset)

@@ -1,7 +1,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <random>
 #include <thread>
@@ -17,7 +16,6 @@
 #include "core/transport/RQPackage.h"
 #include "core/transport/src/QelUnderlyingDevice/QelUnderlyingDevice.h"
 #include "log/QelLog/qellog.h"
-#include "platform/NamedMutex.h"
 #include "platform/hid/ScriptedHidPort.h"
 #include "TransportTestUtil.h"
 
@@ -222,9 +220,7 @@ TEST(IOThread, RestartsAfterAStop)
 // carries a request through.
 TEST(ThreadedSessionStress, RandomTimeoutsLateAnswersAndStops)
 {
-    const auto lockDir = std::filesystem::path(testing::TempDir()) / ("lundrax_stress_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(lockDir);
-    platform::NamedMutex::setLockDirectory(lockDir.string());
+    transport_test::LockFolder locks("lundrax_stress");
 
     auto worker = [](unsigned seed, bool* settled, std::vector<int>* unexpected) {
         std::mt19937 rng(seed);
@@ -283,9 +279,6 @@ TEST(ThreadedSessionStress, RandomTimeoutsLateAnswersAndStops)
     EXPECT_TRUE(unexpectedB.empty());
     EXPECT_TRUE(settledA);
     EXPECT_TRUE(settledB);
-    platform::NamedMutex::setLockDirectory("");
-    std::error_code ec;
-    std::filesystem::remove_all(lockDir, ec);
 }
 
 } // namespace

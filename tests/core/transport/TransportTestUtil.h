@@ -2,15 +2,18 @@
 
 #include <chrono>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "core/transport/IDeviceSearcher.h"
 #include "core/transport/IQelUnderlyingDevice.h"
+#include "platform/NamedMutex.h"
 #include "platform/hid/HidPort.h"
 #include "platform/hid/ScriptedHidPort.h"
 
@@ -22,6 +25,30 @@ inline long msSince(std::chrono::steady_clock::time_point t)
     return static_cast<long>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count());
 }
+
+// A folder of the test's own for the lock files of the sessions' named
+// mutexes, removed again at the end.
+class LockFolder {
+public:
+    explicit LockFolder(const std::string& name = "lundrax_locks")
+        : m_path(std::filesystem::path(testing::TempDir()) / (name + "_" + std::to_string(::getpid())))
+    {
+        std::filesystem::create_directories(m_path);
+        platform::NamedMutex::setLockDirectory(m_path.string());
+    }
+    ~LockFolder()
+    {
+        platform::NamedMutex::setLockDirectory("");
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    LockFolder(const LockFolder&) = delete;
+    LockFolder& operator=(const LockFolder&) = delete;
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
 
 // A device that plays a list of results per direction and counts the calls.
 class ScriptedDevice : public Qel::Model::IQelUnderlyingDevice {

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include "core/facade/OperationFactory.h"
 #include "core/model/Conversions.h"
 #include "core/model/Method.h"
 #include "core/model/MethodFactory.h"
@@ -87,48 +88,9 @@ const OpFormatNode* findField(const OpFormatNode* command, const std::string& na
     return nullptr;
 }
 
-namespace {
-
-void copyAttributesAndMethods(const OpFormatNode* node, Component* target) {
-    for (const auto& [key, value] : node->attributes())
-        target->addAttribute(key, value.isNull() ? std::string() : value.toString().toStdString());
-    for (const QString& name : QString::fromStdString(attr(node, "Method")).split(QLatin1Char(','))) {
-        const std::string methodName = name.simplified().toStdString();
-        Qel::Model::Method* method = Qel::Model::MethodFactory::instance()->create(methodName);
-        if (!target->addMethod(methodName, method))
-            delete method;
-    }
-}
-
-std::unique_ptr<Component> buildField(const OpFormatNode* node) {
-    const int length = attrInt(node, "ComponentLength");
-    const bool bigEndian = attrInt(node, "BigEndian") != 0;
-    const int value = attrInt(node, "DefaultValue");
-    std::unique_ptr<Component> field;
-    switch (length) {
-    case 1: field = std::make_unique<Component>(node->name(), static_cast<char>(value), bigEndian); break;
-    case 2: field = std::make_unique<Component>(node->name(), static_cast<short>(value), bigEndian); break;
-    case 4: field = std::make_unique<Component>(node->name(), value, bigEndian); break;
-    default: {
-        std::vector<unsigned char> zeros(static_cast<std::size_t>(std::max(length, 0)) + 1, 0);
-        field = std::make_unique<Component>(node->name(), zeros.data(), length);
-    }
-    }
-    copyAttributesAndMethods(node, field.get());
-    return field;
-}
-
-} // namespace
-
 std::unique_ptr<Component> buildCommand(const OpFormatNode* node) {
-    auto command = std::make_unique<Component>(attr(node, "CommandID"), 0, true);
-    copyAttributesAndMethods(node, command.get());
-    for (const OpFormatNode* child : node->children()) {
-        std::unique_ptr<Component> field = buildField(child);
-        command->addComponent(child->name(), field.get());
-        field.release();
-    }
-    return command;
+    Qel::Model::OperationFactory factory;
+    return std::unique_ptr<Component>(factory.buildCommand(node));
 }
 
 } // namespace ReaderTest

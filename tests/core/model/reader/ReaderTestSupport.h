@@ -58,9 +58,9 @@ const Qel::Model::OpFormatNode* findCommand(const Qel::Model::OpFormatNode* root
 // The child field node of that name; null if none.
 const Qel::Model::OpFormatNode* findField(const Qel::Model::OpFormatNode* command, const std::string& name);
 
-// Builds a command (or acknowledgement) component from its node the way the
-// operation factory does: attributes copied as text, methods made by name,
-// one sub-component per field node, each holding its DefaultValue.
+// Builds a command (or acknowledgement) component from its node with the
+// operation factory: attributes copied as text, methods made by name, one
+// sub-component per field node, each holding its DefaultValue.
 std::unique_ptr<Qel::Model::Component> buildCommand(const Qel::Model::OpFormatNode* node);
 
 } // namespace ReaderTest

@@ -1,0 +1,108 @@
+#include "app/model/NumberText.h"
+
+#include <cctype>
+#include <climits>
+
+namespace numbertext {
+
+namespace {
+
+bool isDigit(char c)
+{
+    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+int hexDigit(char c)
+{
+    const int u = static_cast<unsigned char>(c);
+    if (!std::isxdigit(u))
+        return -1;
+    return std::isdigit(u) ? u - '0' : std::tolower(u) - 'a' + 10;
+}
+
+} // namespace
+
+int leadingDecimal(const std::string& text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
+    long long v = 0;
+    for (; i < text.size() && isDigit(text[i]); ++i) {
+        v = v * 10 + (text[i] - '0');
+        if (v > static_cast<long long>(INT_MAX) + 1)
+            v = static_cast<long long>(INT_MAX) + 1;
+    }
+    if (negative)
+        v = -v;
+    if (v > INT_MAX)
+        v = INT_MAX;
+    return static_cast<int>(v);
+}
+
+std::optional<int> wholeDecimal(const std::string& text)
+{
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
+    if (i == text.size())
+        return std::nullopt;
+    long long v = 0;
+    for (; i < text.size(); ++i) {
+        if (!isDigit(text[i]))
+            return std::nullopt;
+        v = v * 10 + (text[i] - '0');
+        if (v > static_cast<long long>(INT_MAX) + 1)
+            return std::nullopt;
+    }
+    if (negative)
+        v = -v;
+    if (v > INT_MAX)
+        return std::nullopt;
+    return static_cast<int>(v);
+}
+
+std::optional<std::uint32_t> wholeUnsignedDecimal(const std::string& text)
+{
+    if (text.empty())
+        return std::nullopt;
+    std::uint64_t v = 0;
+    for (char c : text) {
+        if (!isDigit(c))
+            return std::nullopt;
+        v = v * 10 + static_cast<std::uint64_t>(c - '0');
+        if (v > UINT32_MAX)
+            return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(v);
+}
+
+std::optional<std::uint32_t> leadingHex(const std::string& text, std::size_t width, bool prefixIsZero)
+{
+    std::size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+        ++i;
+    const std::size_t end = std::min(text.size(), i + width);
+    bool prefix = false;
+    if (i + 1 < end && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+        i += 2;
+        prefix = true;
+    }
+    std::uint64_t v = 0;
+    bool any = false;
+    for (; i < end && hexDigit(text[i]) >= 0; ++i) {
+        any = true;
+        v = v * 16 + static_cast<std::uint64_t>(hexDigit(text[i]));
+        if (v > UINT32_MAX)
+            v = UINT32_MAX;
+    }
+    if (!any)
+        return prefix && prefixIsZero ? std::optional<std::uint32_t>(0) : std::nullopt;
+    return static_cast<std::uint32_t>(v);
+}
+
+} // namespace numbertext

@@ -1,0 +1,169 @@
+// The page's commands: deleting and copying a record, the favourites, the
+// value copies between image columns, and the page's phase.
+//
+// A row leads to its record through its hidden SerialNum cell; a row whose
+// record the table no longer holds is skipped by every command.
+
+#include "app/model/RegisterShowPage.h"
+
+#include "app/model/FwRecordController.h"
+#include "app/model/FwRecordTable.h"
+#include "platform/PrivateProfile.h"
+
+#include <algorithm>
+
+namespace {
+
+const char* const kNothingSelected = "No items were selected!";
+
+bool hasSlot(const FwRecord& record, int image)
+{
+    return image >= 0 && image < static_cast<int>(record.values.size());
+}
+
+} // namespace
+
+int RegisterShowPage::selectedEnabledIndex()
+{
+    const int row = grid_.firstSelected();
+    if (row < 0) {
+        prompt_.show(kNothingSelected);
+        return -1;
+    }
+    // A disabled (grey) record is left alone, silently.
+    if (!(statusOf(row) & 1))
+        return -1;
+    return indexOfRow(row);
+}
+
+void RegisterShowPage::deleteSelected()
+{
+    const int index = selectedEnabledIndex();
+    if (index >= 0)
+        table_->removeRecord(index, true);
+}
+
+void RegisterShowPage::addCopyOfSelected()
+{
+    const int index = selectedEnabledIndex();
+    // A full table takes no copy (and hands out no serial number for one).
+    if (index < 0 || table_->getCount() >= kMaxRecords)
+        return;
+    const FwRecord copy = copyRecordWithNewSerial(table_->getRecord(index));
+    table_->insertRecord(index + 1, copy, true);
+}
+
+void RegisterShowPage::forEachSelectedRecord(const std::function<void(int index, const std::string& name)>& visit)
+{
+    if (!controller_)
+        return;
+    for (int row : grid_.selectedRows()) {
+        const int index = indexOfRow(row);
+        if (index >= 0)
+            visit(index, grid_.cell(row, kColName));
+    }
+}
+
+void RegisterShowPage::addToFavorites()
+{
+    forEachSelectedRecord([this](int index, const std::string& name) {
+        std::vector<int>& favorites = controller_->favoriteRecords;
+        if (std::find(favorites.begin(), favorites.end(), index) != favorites.end())
+            return;
+        favorites.push_back(index);
+        controller_->favoriteNames.push_back(name);
+    });
+}
+
+void RegisterShowPage::removeFromFavorites()
+{
+    forEachSelectedRecord([this](int index, const std::string& name) {
+        std::vector<int>& favorites = controller_->favoriteRecords;
+        auto entry = std::find(favorites.begin(), favorites.end(), index);
+        if (entry == favorites.end())
+            return;
+        favorites.erase(entry);
+        // Every entry of the name goes, so that it does not come back at the
+        // next start.
+        std::vector<std::string>& names = controller_->favoriteNames;
+        names.erase(std::remove(names.begin(), names.end(), name), names.end());
+    });
+}
+
+void RegisterShowPage::copyValueToDefaultColumn()
+{
+    onUi([this] {
+        if (!controller_)
+            return;
+        const int column = binColumn(controller_->getSelectedBin(0));
+        if (column < 0)
+            return;
+        const int defaultColumn = getColumnIndex(kColDefault);
+        for (int row = 0; row < grid_.rowCount(); ++row)
+            grid_.setCell(row, defaultColumn, grid_.cell(row, column));
+    });
+}
+
+void RegisterShowPage::copyDefaultToValueColumns()
+{
+    onUi([this] {
+        if (!controller_)
+            return;
+        const int defaultColumn = getColumnIndex(kColDefault);
+        for (int row = 0; row < grid_.rowCount(); ++row) {
+            for (int b : controller_->selectedBins) {
+                const int column = binColumn(b);
+                if (column >= 0)
+                    grid_.setCell(row, column, grid_.cell(row, defaultColumn));
+            }
+        }
+    });
+}
+
+void RegisterShowPage::copyBinValues(int source, const std::vector<int>& destinations)
+{
+    onUi([&] {
+        if (!controller_ || !table_)
+            return;
+        // Storing a record tells the pages, which may change this one's rows:
+        // the row count is read again on every step.
+        for (int row = 0; row < grid_.rowCount(); ++row) {
+            const int index = indexOfRow(row);
+            if (index < 0)
+                continue;
+            FwRecord record = controller_->getRecord(index);
+            if (!hasSlot(record, source))
+                continue;
+            for (int d : destinations) {
+                if (hasSlot(record, d))
+                    record.values[static_cast<std::size_t>(d)] = record.values[static_cast<std::size_t>(source)];
+            }
+            table_->setRecord(index, record, true);
+        }
+    });
+}
+
+std::vector<int> RegisterShowPage::valuesOfBin(int image) const
+{
+    std::vector<int> values;
+    onUi([&] {
+        if (!controller_)
+            return;
+        for (int row = 0; row < grid_.rowCount(); ++row) {
+            const int index = indexOfRow(row);
+            if (index < 0)
+                continue;
+            const FwRecord record = controller_->getRecord(index);
+            if (hasSlot(record, image))
+                values.push_back(record.values[static_cast<std::size_t>(image)]);
+        }
+    });
+    return values;
+}
+
+void RegisterShowPage::loadParmPhase()
+{
+    const std::string file = settingsFile();
+    phase_ = platform::profileGetInt(file, "ParmPhase", name_, 0);
+    platform::profileWriteString(file, "ParmPhase", name_, std::to_string(phase_));
+}

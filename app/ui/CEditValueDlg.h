@@ -1,0 +1,19 @@
+#pragma once
+
+// The one-field value dialog ("New Value:") over an EditValueForm.
+
+#include "app/model/EditValueForm.h"
+
+#include <QDialog>
+
+class QLineEdit;
+
+class CEditValueDlg : public QDialog {
+    Q_OBJECT
+public:
+    CEditValueDlg(EditValueForm& form, QWidget* parent = nullptr);
+
+private:
+    EditValueForm& form_;
+    QLineEdit* edit_;
+};

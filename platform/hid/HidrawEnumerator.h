@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+#include "platform/hid/HidEnumerator.h"
+
+namespace platform {
+
+// The hidraw nodes of the machine, read from sysfs without opening them:
+//   - the report items from the HID device's report descriptor
+//     (parseReportDescriptor); a device with exactly the four feature ids
+//     0x2D, 0x21, 0x25, 0x29 lists them in this order, the order the Windows
+//     parser gives, since a descriptor may name them in any order;
+//   - vid and pid from the HID device's uevent (HID_ID=bus:vid:pid);
+//   - location1 "Port_#NNNN.Hub_#BBHH" from the USB device the interface
+//     belongs to: the port is the last number of its devpath, the hub is the
+//     bus number and the hub's device number (two decimal digits each);
+//     empty without a USB device (HID over I2C); location2 stays empty;
+//   - the number N of a ttyACM<N> interface of the same USB device.
+// Nodes whose descriptor or ids cannot be read are left out.
+class HidrawEnumerator : public HidEnumerator {
+public:
+    // sysRoot is where sysfs is mounted, devRoot where the device nodes are;
+    // tests point both at a tree of their own.
+    explicit HidrawEnumerator(std::string sysRoot = "/sys", std::string devRoot = "/dev");
+    std::vector<RawHidInterface> list() const override;
+
+private:
+    std::string m_sysRoot;
+    std::string m_devRoot;
+};
+
+} // namespace platform

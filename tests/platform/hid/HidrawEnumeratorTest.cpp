@@ -1,0 +1,150 @@
+// The hidraw enumerator over a sysfs tree made here: the report descriptors
+// of each controller kind, USB devices on a root hub and behind a hub, a
+// ttyACM interface beside the Vyl controller, a controller on I2C.
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "core/transport/DeviceSearcher.h"
+#include "core/transport/HidDevSearcher.h"
+#include "platform/hid/HidrawEnumerator.h"
+#include "tests/platform/hid/DescriptorBuilder.h"
+
+namespace fs = std::filesystem;
+using platform::RawHidInterface;
+using platform::ReportItem;
+using Items = std::vector<ReportItem>;
+
+namespace {
+
+class FakeSysfs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = fs::path(testing::TempDir()) / ("lundrax_sysfs_" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "class" / "hidraw");
+        const fs::path bus = root / "devices" / "pci0000:00" / "0000:00:14.0" / "usb1";
+        usbDevice(bus, "1", "1", "0");
+        usbDevice(bus / "1-2", "1", "5", "2");
+        usbDevice(bus / "1-3", "1", "7", "3"); // a hub
+        usbDevice(bus / "1-3" / "1-3.4", "1", "9", "3.4");
+        usbDevice(bus / "1-5", "1", "11", "5");
+
+        // The Vyl controller: HID, CDC control with its ttyACM, CDC data.
+        hidDevice(bus / "1-2" / "1-2:1.0" / "0003:222A:0101.0001", "hidraw0", "0003:0000222A:00000101",
+                  hid_test::vylUsbDescriptor().bytes());
+        fs::create_directories(bus / "1-2" / "1-2:1.1" / "tty" / "ttyACM3");
+        fs::create_directories(bus / "1-2" / "1-2:1.2");
+        // The Kez controller behind the hub, port 4.
+        hidDevice(bus / "1-3" / "1-3.4" / "1-3.4:1.0" / "0003:222A:0201.0002", "hidraw1", "0003:0000222A:00000201",
+                  hid_test::kezDescriptor(63).bytes());
+        // A controller on I2C: no USB device above it.
+        hidDevice(root / "devices" / "platform" / "AMDI0010:01" / "i2c-1" / "i2c-ELAN0001:00" / "0018:04F3:3A22.0003",
+                  "hidraw2", "0018:000004F3:00003A22", hid_test::kezDescriptor(57).bytes());
+        // Left out: a device without a descriptor, one with a broken one, one
+        // without ids.
+        hidDevice(bus / "1-5" / "1-5:1.0" / "0003:1111:2222.0004", "hidraw3", "0003:00001111:00002222", {});
+        fs::remove(bus / "1-5" / "1-5:1.0" / "0003:1111:2222.0004" / "report_descriptor");
+        hidDevice(bus / "1-5" / "1-5:1.1" / "0003:1111:2222.0005", "hidraw4", "0003:00001111:00002222", {0x96, 0x01});
+        hidDevice(bus / "1-5" / "1-5:1.2" / "0003:1111:2222.0006", "hidraw5", "",
+                  hid_test::kezDescriptor(63).bytes());
+        // A USB controller whose only interface is HID: no serial port.
+        hidDevice(bus / "1-5" / "1-5:1.3" / "0003:222A:0101.0007", "hidraw6", "0003:0000222A:00000101",
+                  hid_test::vylUsbDescriptor().bytes());
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    static void write(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+
+    void usbDevice(const fs::path& dir, const std::string& busnum, const std::string& devnum, const std::string& devpath)
+    {
+        fs::create_directories(dir);
+        write(dir / "busnum", busnum + "\n");
+        write(dir / "devnum", devnum + "\n");
+        write(dir / "devpath", devpath + "\n");
+    }
+
+    // A HID device with its hidraw node, linked from class/hidraw as sysfs does.
+    void hidDevice(const fs::path& dir, const std::string& node, const std::string& hidId,
+                   const std::vector<std::uint8_t>& descriptor)
+    {
+        fs::create_directories(dir / "hidraw" / node);
+        write(dir / "report_descriptor", std::string(descriptor.begin(), descriptor.end()));
+        write(dir / "uevent", "DRIVER=hid-generic\n" + (hidId.empty() ? "" : "HID_ID=" + hidId + "\n") + "HID_NAME=x\n");
+        fs::create_directory_symlink(fs::path("..") / ".." / ".." / dir.filename(), dir / "hidraw" / node / "device");
+        fs::create_directory_symlink(fs::relative(dir / "hidraw" / node, root / "class" / "hidraw"),
+                                     root / "class" / "hidraw" / node);
+    }
+
+    fs::path root;
+};
+
+TEST_F(FakeSysfs, ListsEveryReadableNodeWithItsLocationAndSerialPort)
+{
+    platform::HidrawEnumerator enumerator(root.string(), "/devroot");
+    const std::vector<RawHidInterface> list = enumerator.list();
+    ASSERT_EQ(4u, list.size());
+
+    EXPECT_EQ("/devroot/hidraw0", list[0].path);
+    EXPECT_EQ(0x222A, list[0].vid);
+    EXPECT_EQ(0x0101, list[0].pid);
+    // The feature items in the order the Windows parser gives.
+    EXPECT_EQ((Items{{0x2D, 1788}, {0x21, 1788}, {0x25, 1788}, {0x29, 1788}}), list[0].feature);
+    EXPECT_EQ("Port_#0002.Hub_#0101", list[0].location1);
+    EXPECT_EQ("", list[0].location2);
+    EXPECT_EQ("3", list[0].comNumber);
+
+    EXPECT_EQ("/devroot/hidraw1", list[1].path);
+    EXPECT_EQ((Items{{0x0A, 63}}), list[1].input);
+    EXPECT_EQ((Items{{0x09, 63}}), list[1].output);
+    EXPECT_EQ("Port_#0004.Hub_#0107", list[1].location1);
+    EXPECT_EQ("", list[1].comNumber);
+
+    EXPECT_EQ("/devroot/hidraw2", list[2].path);
+    EXPECT_EQ(0x04F3, list[2].vid);
+    EXPECT_EQ(0x3A22, list[2].pid);
+    EXPECT_EQ("", list[2].location1);
+
+    EXPECT_EQ("/devroot/hidraw6", list[3].path);
+    EXPECT_EQ("", list[3].comNumber);
+}
+
+// The whole search over the tree: the controllers and their attribute maps.
+TEST_F(FakeSysfs, TheDeviceSearchFindsTheControllers)
+{
+    Qel::Model::DeviceSearcher search(new Qel::Model::HidDevSearcher(
+        std::make_shared<platform::HidrawEnumerator>(root.string(), "/devroot")));
+    const auto found = search.listDevice("");
+    ASSERT_EQ(4u, found.size());
+    EXPECT_EQ("/devroot/hidraw0", found[0].at("DevicePath"));
+    EXPECT_EQ("Vyl", found[0].at("DeviceType"));
+    EXPECT_EQ("3", found[0].at("ComportNumber"));
+    EXPECT_EQ("0101", found[0].at("hubId"));
+    EXPECT_EQ("0002", found[0].at("portId"));
+    EXPECT_EQ("Port_#0002.Hub_#0101", found[0].at("PhysLocation"));
+    EXPECT_EQ("/devroot/hidraw6", found[1].at("DevicePath"));
+    EXPECT_EQ(0u, found[1].count("ComportNumber"));
+    EXPECT_EQ("0005", found[1].at("portId"));
+    EXPECT_EQ("/devroot/hidraw1", found[2].at("DevicePath"));
+    EXPECT_EQ("Kez", found[2].at("DeviceType"));
+    EXPECT_EQ("0107", found[2].at("hubId"));
+    EXPECT_EQ("0004", found[2].at("portId"));
+    EXPECT_EQ("/devroot/hidraw2", found[3].at("DevicePath"));
+    EXPECT_EQ("HID_I2C", found[3].at("Protocol"));
+    EXPECT_EQ("4096", found[3].at("hubId"));
+    EXPECT_EQ(0u, found[3].count("PhysLocation"));
+}
+
+TEST(HidrawEnumerator, AMissingTreeListsNothing)
+{
+    platform::HidrawEnumerator enumerator("/nonexistent-sysfs-root");
+    EXPECT_TRUE(enumerator.list().empty());
+}
+
+} // namespace
