@@ -360,6 +360,8 @@ public:
     // The best table of the image's folder and the program's folder; the
     // image's folder wins ties.
     int findMatchingTable(std::string& outPath, const char* binPath);
+    // Where the scores read an image's build time.
+    long scoredBuildTimeAddress() const;
 
     // The current image's value becomes every shown record's default (defines
     // skipped); the images are not written.

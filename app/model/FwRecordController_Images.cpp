@@ -570,7 +570,7 @@ namespace {
 
 // The word sources of every shown record, in the order they are written; a
 // shown record with nothing to write (a define, or no address at or before
-// it) has none.
+// it) has none, nor has one that would write the word just written.
 std::vector<WordSource> shownWordSources(FwRecordController& c)
 {
     std::vector<WordSource> sources;
@@ -588,13 +588,17 @@ std::vector<WordSource> shownWordSources(FwRecordController& c)
             addressed[static_cast<size_t>(i)] = last;
         }
         sources.reserve(indices.size());
+        int previous = -1;
         for (const int t : indices) {
             if (t < 0 || count == 0)
                 continue;
             const int j = addressed[static_cast<size_t>(std::min(t, count - 1))];
-            if (j < 0 || records[j].isDefine)
+            // A record written again right after itself (records without an
+            // address stand for it) changes nothing.
+            if (j < 0 || records[j].isDefine || j == previous)
                 continue;
             sources.push_back(sourceOf(c, records[j]));
+            previous = j;
         }
     });
     return sources;

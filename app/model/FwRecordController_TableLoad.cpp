@@ -41,14 +41,15 @@ bool hasCsvExtension(const char* path)
 
 // Parses `path` in full; the parser and its table live on the heap (the
 // table is large), and the table's pin arrays stay valid while the parser
-// lives.
+// lives. The copy is made straight into its heap place: a temporary handed
+// to make_unique would put the whole table on the stack first.
 struct ParsedTable {
     std::unique_ptr<CCsvParser> parser;
     std::unique_ptr<RegisterTable> table;
 
     explicit ParsedTable(const char* path)
         : parser(std::make_unique<CCsvParser>(path))
-        , table(std::make_unique<RegisterTable>(parser->getTable()))
+        , table(new RegisterTable(parser->getTable()))
     {
     }
 };

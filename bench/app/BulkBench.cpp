@@ -335,7 +335,7 @@ BENCHMARK(BM_OneEditIntoEightImages)->Arg(40)->Arg(256)->Unit(benchmark::kMicros
 void BM_EightWordWritesIntoOpenFiles(benchmark::State& state)
 {
     std::vector<int> fds;
-    for (const std::string& image : files().images)
+    for (const std::string& image : state.range(0) > 64 ? files().largeImages : files().images)
         fds.push_back(::open(image.c_str(), O_RDWR | O_CLOEXEC));
     unsigned char word[4] = {0, 0, 0, 0};
     for (auto _ : state) {
@@ -345,8 +345,9 @@ void BM_EightWordWritesIntoOpenFiles(benchmark::State& state)
     }
     for (int fd : fds)
         ::close(fd);
+    state.counters["image_KiB"] = static_cast<double>(state.range(0));
 }
-BENCHMARK(BM_EightWordWritesIntoOpenFiles)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EightWordWritesIntoOpenFiles)->Arg(40)->Arg(256)->Unit(benchmark::kMicrosecond);
 
 // ---- Scoring 1000 candidate tables in 50 folders ----
 
