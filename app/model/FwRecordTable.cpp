@@ -193,6 +193,16 @@ void FwRecordTable::forEachRecord(const std::function<void(const FwRecord&)>& vi
 
 bool FwRecordTable::setRecord(int index, const FwRecord& record, bool notify)
 {
+    return store(index, record, notify, false);
+}
+
+bool FwRecordTable::storeReadValues(int index, const FwRecord& record)
+{
+    return store(index, record, false, true);
+}
+
+bool FwRecordTable::store(int index, const FwRecord& record, bool notify, bool lastValueOnly)
+{
     FwRecord stored;
     std::vector<FwRecord> changed;
     {
@@ -201,27 +211,13 @@ bool FwRecordTable::setRecord(int index, const FwRecord& record, bool notify)
             return false;
         noteReplaced(index, record);
         records_[index] = record;
-        applyDefineLocked(records_[index], &changed);
-        stored = records_[index];
+        applyDefineLocked(records_[index], &changed, lastValueOnly);
+        if (notify)
+            stored = records_[index];
     }
     notifyUpdatedAll(changed);
     if (notify)
         notifyUpdated(stored);
-    return true;
-}
-
-bool FwRecordTable::storeReadValues(int index, const FwRecord& record)
-{
-    std::vector<FwRecord> changed;
-    {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
-        if (!validIndex(index))
-            return false;
-        noteReplaced(index, record);
-        records_[index] = record;
-        applyDefineLocked(records_[index], &changed, true);
-    }
-    notifyUpdatedAll(changed);
     return true;
 }
 

@@ -111,6 +111,8 @@ public:
 
 private:
     bool validIndex(int index) const { return index >= 0 && index < count_; }
+    // setRecord, the define applied with each of its values or its last only.
+    bool store(int index, const FwRecord& record, bool notify, bool lastValueOnly);
     int takeSerial();
     // Record `index` is replaced by `record`: the look-up indices follow.
     void noteReplaced(int index, const FwRecord& record);
