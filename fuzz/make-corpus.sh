@@ -1,7 +1,8 @@
 #!/bin/sh
-# Rebuilds the seed corpus of the CSV fuzz targets from the tables in examples/,
-# and the report-descriptor seeds.
-# The first byte of a seed selects how the target reads the rest (see the targets).
+# Rebuilds the seed corpora: the CSV fuzz targets' from the tables in examples/
+# (the first byte of a seed selects how the target reads the rest, see the
+# targets), the settings targets' from the example settings files (whole
+# files), and the report-descriptor and acknowledgement seeds.
 set -e
 cd "$(dirname "$0")"
 reader=corpus/fuzz_csvreader
@@ -61,3 +62,13 @@ seed vyl_usb_page_echo    '\026\000\045\000\012\076\000\000\357\276\000\100'
 seed vyl_usb_pass_through '\012\000\041\000\010\231\000\000\357\276'
 seed vyl_i2c_ok           '\044\000\012\255\000\000\276\357'
 seed vyl_bridge_ok        '\046\000\012\000\007\303\000\000\276\357'
+
+# Settings files for the INI module and key=value files for Ambrel.
+ini=corpus/fuzz_inifile
+cfg=corpus/fuzz_cfgparser
+mkdir -p "$ini" "$cfg"
+cp ../examples/offlinetool.ini "$ini/offlinetool.ini"
+cp ../examples/onlinetool.ini "$ini/onlinetool.ini"
+printf 'top = 1\r\n; note: kept as a key\r\n[UpdateFw]\r\nCmd:run.sh\r\nUpdateFwCmd\r\n = Upd\r\n[FwType]\r\nMTU=1' > "$ini/edges.ini"
+cp ../examples/settings.cfg "$cfg/settings.cfg"
+printf 'a=0x\nb = -1\n = 5\nc=12 ; d=3\n#e=4\nf==0x7fffffff\r\ng' > "$cfg/edges.cfg"

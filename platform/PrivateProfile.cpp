@@ -3,10 +3,9 @@
 #include "platform/Files.h"
 
 #include <cctype>
-#include <climits>
-#include <sstream>
-#include <unistd.h>
 #include <vector>
+
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -124,13 +123,53 @@ bool lookUp(const std::string& file, const std::string& section, const std::stri
     return false;
 }
 
+// Sets one key in `lines`; false when nothing changed (the key is missing and
+// may not be added).
+bool setKey(std::vector<Line>& lines, const ProfileEntry& entry, bool addMissing)
+{
+    const std::string eol = !lines.empty() && lines[0].ending == "\r\n" ? "\r\n" : "\n";
+    const std::string trimmedKey = trim(entry.key);
+
+    int end = 0;
+    const int start = findSection(lines, entry.section, end);
+    if (start < 0) {
+        if (!addMissing)
+            return false;
+        if (!lines.empty() && lines.back().ending.empty())
+            lines.back().ending = eol;
+        lines.push_back({"[" + trim(entry.section) + "]", eol});
+        lines.push_back({trimmedKey + "=" + entry.value, eol});
+        return true;
+    }
+    std::string k, v;
+    int lastFilled = start;
+    for (int i = start + 1; i < end; ++i) {
+        if (keyOf(lines[i].text, k, v) && equalNoCase(k, trimmedKey)) {
+            lines[i].text = k + "=" + entry.value;
+            return true;
+        }
+        if (!trim(lines[i].text).empty())
+            lastFilled = i;
+    }
+    if (!addMissing)
+        return false;
+    if (lines[lastFilled].ending.empty())
+        lines[lastFilled].ending = eol;
+    lines.insert(lines.begin() + lastFilled + 1, Line{trimmedKey + "=" + entry.value, eol});
+    return true;
+}
+
 } // namespace
 
 std::string profileGetString(const std::string& file, const std::string& section,
-                             const std::string& key, const std::string& def)
+                             const std::string& key, const std::string& def, std::size_t maxLength)
 {
     std::string value;
-    return lookUp(file, section, key, value) ? value : def;
+    if (!lookUp(file, section, key, value))
+        value = def;
+    if (value.size() > maxLength)
+        value.resize(maxLength);
+    return value;
 }
 
 int profileGetInt(const std::string& file, const std::string& section, const std::string& key, int def)
@@ -144,24 +183,10 @@ int profileGetInt(const std::string& file, const std::string& section, const std
         negative = *p == '-';
         ++p;
     }
-    int base = 10;
-    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
-        base = 16;
-        p += 2;
-    }
     // Accumulate in 32 bits, wrapping as the Windows reader does.
     unsigned int result = 0;
-    for (; *p; ++p) {
-        int digit;
-        unsigned char c = static_cast<unsigned char>(*p);
-        if (std::isdigit(c))
-            digit = c - '0';
-        else if (base == 16 && std::isxdigit(c))
-            digit = std::tolower(c) - 'a' + 10;
-        else
-            break;
-        result = result * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
-    }
+    for (; std::isdigit(static_cast<unsigned char>(*p)); ++p)
+        result = result * 10u + static_cast<unsigned>(*p - '0');
     if (negative)
         result = 0u - result;
     return static_cast<int>(result);
@@ -170,41 +195,22 @@ int profileGetInt(const std::string& file, const std::string& section, const std
 bool profileWriteString(const std::string& file, const std::string& section,
                         const std::string& key, const std::string& value)
 {
+    return profileWriteStrings(file, {ProfileEntry{section, key, value}}, true);
+}
+
+bool profileWriteStrings(const std::string& file, const std::vector<ProfileEntry>& entries, bool addMissing)
+{
     std::string content;
-    // A missing file is written anew; one that is there but cannot be read
-    // (no regular file, no access) is never replaced.
-    if (!readFile(file, content) && ::access(file.c_str(), F_OK) == 0)
+    // A missing file is written anew only when keys may be added; one that is
+    // there but cannot be read (no regular file, no access) is never replaced.
+    if (!readFile(file, content) && (!addMissing || ::access(file.c_str(), F_OK) == 0))
         return false;
     std::vector<Line> lines = splitLines(content);
-    std::string eol = !lines.empty() && lines[0].ending == "\r\n" ? "\r\n" : "\n";
-    std::string trimmedKey = trim(key);
-
-    int end = 0;
-    int start = findSection(lines, section, end);
-    if (start < 0) {
-        if (!lines.empty() && lines.back().ending.empty())
-            lines.back().ending = eol;
-        lines.push_back({"[" + trim(section) + "]", eol});
-        lines.push_back({trimmedKey + "=" + value, eol});
-    } else {
-        bool done = false;
-        std::string k, v;
-        int lastFilled = start;
-        for (int i = start + 1; i < end; ++i) {
-            if (keyOf(lines[i].text, k, v) && equalNoCase(k, trimmedKey)) {
-                lines[i].text = k + "=" + value;
-                done = true;
-                break;
-            }
-            if (!trim(lines[i].text).empty())
-                lastFilled = i;
-        }
-        if (!done) {
-            if (lines[lastFilled].ending.empty())
-                lines[lastFilled].ending = eol;
-            lines.insert(lines.begin() + lastFilled + 1, Line{trimmedKey + "=" + value, eol});
-        }
-    }
+    bool changed = false;
+    for (const ProfileEntry& entry : entries)
+        changed = setKey(lines, entry, addMissing) || changed;
+    if (!changed)
+        return true;
 
     std::string out;
     for (const Line& line : lines)

@@ -17,6 +17,7 @@
 #include "app/model/FwIdRecord.h"
 #include "app/model/FwRecord.h"
 #include "app/model/FwRecordTable.h"
+#include "app/model/FwUpdateSettings.h"
 #include "app/model/ImageWordWrite.h"
 #include "app/model/Observer.h"
 #include "app/model/OstrelDevice.h"
@@ -37,6 +38,10 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+namespace platform {
+class Process;
+}
 
 // One column of the control-pin table: a chip with one value per control row.
 struct CtrlPinColumn {
@@ -377,6 +382,28 @@ public:
     void selectRxChip(int entry);
     void selectTxChip(int entry);
 
+    // == burning ==
+    // Hands the working copies of the selected images to the console update
+    // tool: makes toolFolder the current folder (and leaves it so), deletes
+    // the tool's result and log files there, starts the tool named in the
+    // update-tool settings, waits on the calling thread at most TimeoutPerChip
+    // milliseconds per image and shows what the tool's exit code means. True
+    // only when the tool reported success. Vyl controllers burn through
+    // burnCascade. autoBack is not used.
+    bool burn(bool autoBack, bool paramOnly);
+    // The Vyl variant: the nTool folder and the [nUpdateFw] keys, the images
+    // in the order of their cascade index, never " /r", and a pause of
+    // 3000 ms before the message. Both arguments are unused.
+    bool burnCascade(bool autoBack, bool paramOnly);
+    // The message for a wait result and exit code of the tool (the Vyl table
+    // for Vyl controllers); true when it reports success.
+    bool exitCodeMessage(int waitResult, int exitCode, std::string& text) const;
+    // The older burning through "BurnFW.bat" / "BurnPara.bat" (or
+    // "BurnPara_all.bat" when an identity block changed) in the program's
+    // folder, with "tmpBinary.bin" beside them. Nothing calls them.
+    bool burnFirmwareBat(bool saveCopy);
+    bool burnParameterBat(bool saveCopy);
+
     // ---- Data ----
     UserPrompt& prompt;
     PageFactory& pageFactory;
@@ -386,6 +413,9 @@ public:
     // Settings file read for warnings: the program's "offlinetool.ini";
     // tests point it elsewhere.
     std::string settingsFile = settings::offlineToolIni();
+    // Update-tool settings used by burning; null: FwUpdateSettings::getInstance().
+    // Tests point it at their own.
+    FwUpdateSettings* updateSettings = nullptr;
     // Guards the image working copies against the RAM worker.
     std::recursive_mutex binFileMutex;
 
@@ -500,7 +530,16 @@ private:
     // Merges the registers into the loaded records by name.
     void mergeRegisters(const RegisterTable& t, bool offline);
     void appendRegisters(const RegisterTable& t, bool offline);
+    // Burning helpers.
+    FwUpdateSettings& burnSettings() const;
+    std::string burnImagePath(int image) const;
+    int burnChipType(int image) const;
+    bool finishBurn(std::unique_ptr<platform::Process> process, int timeoutMs, int pauseMs);
+    bool burnBatch(bool firmware, bool saveCopy);
 };
+
+// The message table of the Vyl update tool; true when it reports success.
+bool vylExitCodeMessage(int waitResult, int exitCode, std::string& text);
 
 // Code of the running Windows version; every other system is "any other" (8).
 int osVersionCode();

@@ -6,9 +6,9 @@
 #include "app/model/FwRecordController.h"
 
 #include "app/model/ImageFile.h"
+#include "app/model/SettingsKeys.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
-#include "platform/PrivateProfile.h"
 
 #include <array>
 #include <cstdio>
@@ -329,7 +329,7 @@ bool FwRecordController::checkUsbDescId(const char* path)
         text[i] = bytes[i] <= 9 ? static_cast<char>('0' + bytes[i]) : static_cast<char>(bytes[i]);
     if (std::strncmp(text, usbDescId, 4) == 0)
         return true;
-    if (platform::profileGetInt(settingsFile, "ShowWarning", "USBDescId_Mismatch", 0) == 1) {
+    if (settings::OfflineToolKeys(settingsFile).usbDescIdMismatchWarning()) {
         char message[160];
         std::snprintf(message, sizeof message, "USBDescId on bin : %s is different from current one : %s", text,
                       usbDescId);

@@ -6,9 +6,9 @@
 
 #include "app/model/ImageFile.h"
 #include "app/model/ParamWord.h"
+#include "app/model/SettingsKeys.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
-#include "platform/PrivateProfile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -194,7 +194,7 @@ bool FwRecordController::loadBin(const char* path)
         updateSelectedBins();
 
         if (offlineTableType == 5
-            && platform::profileGetInt(settingsFile, "ShowWarning", "Channel_OverStd", 0) == 1) {
+            && settings::OfflineToolKeys(settingsFile).channelOverStdWarning()) {
             const int b = getSelectedBin(0);
             std::string text;
             if (b >= 0 && static_cast<size_t>(b) < itoLinesPerBin.size() && itoLinesPerBin[static_cast<size_t>(b)] > maxItoLine)

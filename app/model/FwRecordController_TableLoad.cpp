@@ -8,10 +8,10 @@
 
 #include "app/model/FwRecordController.h"
 #include "app/model/RegisterTableText.h"
+#include "app/model/SettingsKeys.h"
 
 #include "parser/CCsvParser.h"
 #include "platform/Paths.h"
-#include "platform/PrivateProfile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -136,7 +136,7 @@ void FwRecordController::checkUsbDescId(const RegisterTable& t, const char* form
     if (hasUsbDescId) {
         std::string current(usbDescId, strnlen(usbDescId, 4));
         if (current != tableText
-            && platform::profileGetInt(settingsFile, "ShowWarning", "USBDescId_Mismatch", 0) == 1) {
+            && settings::OfflineToolKeys(settingsFile).usbDescIdMismatchWarning()) {
             char text[160];
             std::snprintf(text, sizeof text, format, tableText.c_str(), current.c_str());
             prompt.show(text);

@@ -8,7 +8,7 @@
 
 #include "app/model/FwRecordController.h"
 #include "app/model/FwRecordTable.h"
-#include "platform/PrivateProfile.h"
+#include "app/model/SettingsKeys.h"
 
 #include <algorithm>
 
@@ -163,7 +163,7 @@ std::vector<int> RegisterShowPage::valuesOfBin(int image) const
 
 void RegisterShowPage::loadParmPhase()
 {
-    const std::string file = settingsFile();
-    phase_ = platform::profileGetInt(file, "ParmPhase", name_, 0);
-    platform::profileWriteString(file, "ParmPhase", name_, std::to_string(phase_));
+    const settings::OfflineToolKeys keys(settingsFile());
+    phase_ = keys.parmPhase(name_);
+    keys.setParmPhase(name_, phase_);
 }

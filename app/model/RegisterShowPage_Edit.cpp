@@ -7,7 +7,7 @@
 #include "app/model/FwRecordController.h"
 #include "app/model/FwRecordTable.h"
 #include "app/model/NumberText.h"
-#include "platform/PrivateProfile.h"
+#include "app/model/SettingsKeys.h"
 
 #include <cstdio>
 #include <cstring>
@@ -139,7 +139,7 @@ void RegisterShowPage::applyDialog(FwRecord& record)
             if (b < 0 || b >= static_cast<int>(record.values.size()))
                 continue;
             record.values[static_cast<std::size_t>(b)] = value;
-            if (platform::profileGetInt(settingsFile(), "ShowWarning", "Channel_OverStd", 0) == 1) {
+            if (settings::OfflineToolKeys(settingsFile()).channelOverStdWarning()) {
                 if (std::strcmp(record.name, "ItoLines") == 0 && value > controller_->maxItoLine)
                     prompt_.show("The value > MAX_ITO_LINE");
                 else if (std::strcmp(record.name, "PanelLength[AXIS_NUM][0]") == 0 && value > controller_->maxWSize)

@@ -14,6 +14,8 @@ namespace {
 constexpr char kPortMarker[] = "Port_#";
 constexpr char kHubMarker[] = "Hub_#";
 constexpr std::size_t kIdLength = 4;
+// Longer device paths are left out, as the system's own search does.
+constexpr std::size_t kMaxPathLength = 1023;
 
 // Report ids as lower-case hexadecimal without padding ("a", "35", "0").
 std::string idText(int id)
@@ -139,6 +141,8 @@ std::vector<DeviceAttributes> HidDevSearcher::enumerate(const std::string& key, 
     if (!m_enumerator)
         return found;
     for (const platform::RawHidInterface& hid : m_enumerator->list()) {
+        if (hid.path.size() > kMaxPathLength)
+            continue;
         std::optional<DeviceAttributes> a = classify(hid);
         if (!a)
             continue;

@@ -499,13 +499,15 @@ PortResult VirtualController::take(FrameRecord::Call call, const std::uint8_t* d
     }
     if (m_logging)
         m_commands.push_back(rec);
-    if (fault != Fault::NoAnswer)
+    if (fault != Fault::NoAnswer && !answer.none)
         queueAnswer(std::move(answer));
     return PortResult::done(length);
 }
 
 void VirtualController::queueAnswer(Answer answer)
 {
+    if (m_wire->featureReports())
+        m_answers.clear(); // the report holds the last answer only
     m_answers.push_back(std::move(answer));
     m_answerReady.set();
 }
@@ -617,6 +619,9 @@ void VirtualController::carryOut(const ControllerWireCommand& command, CommandRe
         if (n != 0)
             return refuse("bad length for 0x82");
         ++m_resets;
+        m_answers.clear();
+        m_answerReady.reset();
+        answer.none = wire.vyl();
         return;
     case 0x83: {
         const auto at = wire.blockInfo() ? params(6) : std::nullopt;

@@ -113,15 +113,21 @@ struct PassThroughCommand {
 //   - flash: bytes by address (erased bytes read 0xFF). Any other read
 //     address reads flash at (address & 0x0FFFFFFF). Blocks are staged by
 //     0x83 + 0x84 (4-byte groups reversed on the wire) or by Vyl USB 0x84
-//     pages, and written by 0x81.
+//     pages, and written by 0x81. A Vyl USB read in mode 2 sends its bytes
+//     (and 4 more when their count is a multiple of 64) to the serial port
+//     and answers without data.
 //   - mode words (0x85; the byte-swapped transports decoded), the
 //     report-to-OS flag (off after 0x0121 / 0x2101, on after 0x0120 / 0x2001),
 //     and the counts of soft resets (0x82), recalibrations (0x87) and
 //     flashed blocks (0x81).
 // A frame in a wrong report or of a wrong size is refused by the port; one
 // with a wrong Length field or checksum is answered with the dead word; an
-// unknown command code with "not supported". Reads with nothing to answer
-// time out at once. Every method may be called from any thread.
+// unknown command code with "not supported". A Vyl controller answers no
+// soft reset (its reset is sent without reading an answer); a soft reset
+// drops the answers not yet read. Answers to plain reports wait in a queue
+// until read, as in the system's report buffer; a feature report holds only
+// the answer to the last command. Reads with nothing to answer time out at
+// once. Every method may be called from any thread.
 class VirtualController {
 public:
     static constexpr int kMaster = -1;
@@ -205,6 +211,7 @@ private:
         bool dead = false;
         std::vector<std::uint8_t> data;
         int serial = -1; // pass-through fetch answers
+        bool none = false; // the command is not answered
         std::optional<Fault> fault;
     };
     struct PendingFault {

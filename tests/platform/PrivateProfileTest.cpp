@@ -52,6 +52,7 @@ TEST_F(PrivateProfileTest, ReadsIgnoringCaseAndBlanks)
           "[ ShowWarning ]\r\n"
           "USBDescId_Mismatch=1\r\n"
           "Channel_OverStd= 0x1F\r\n"
+          "Leading=42abc\n"
           "Negative=-12\n"
           "Text=abc\n"
           "Empty=\n"
@@ -62,7 +63,9 @@ TEST_F(PrivateProfileTest, ReadsIgnoringCaseAndBlanks)
     EXPECT_EQ(platform::profileGetString(file, "Configuration", "Quoted", ""), "a b");
     EXPECT_EQ(platform::profileGetString(file, "Configuration", "top", "none"), "none");
     EXPECT_EQ(platform::profileGetInt(file, "SHOWWARNING", "usbdescid_mismatch", 0), 1);
-    EXPECT_EQ(platform::profileGetInt(file, "ShowWarning", "Channel_OverStd", 0), 31);
+    // Leading decimal digits only: no hexadecimal form.
+    EXPECT_EQ(platform::profileGetInt(file, "ShowWarning", "Channel_OverStd", 0), 0);
+    EXPECT_EQ(platform::profileGetInt(file, "ShowWarning", "Leading", 0), 42);
     EXPECT_EQ(platform::profileGetInt(file, "ShowWarning", "Negative", 0), -12);
     EXPECT_EQ(platform::profileGetInt(file, "ShowWarning", "Text", 7), 0);
     EXPECT_EQ(platform::profileGetInt(file, "ShowWarning", "Empty", 7), 7);
@@ -71,6 +74,15 @@ TEST_F(PrivateProfileTest, ReadsIgnoringCaseAndBlanks)
     EXPECT_EQ(platform::profileGetInt(file, "ShowWarning", "Later", 9), 9);
     EXPECT_EQ(platform::profileGetInt(file, "Nowhere", "Later", 3), 3);
     EXPECT_EQ(platform::profileGetInt((dir / "absent.ini").string(), "ShowWarning", "Text", 4), 4);
+}
+
+TEST_F(PrivateProfileTest, StringsAreCutToTheReadersLength)
+{
+    write("[BootFlow]\nQueryRecal=TRUEtrueTRUE\nShort=ab\n");
+    EXPECT_EQ(platform::profileGetString(file, "BootFlow", "QueryRecal", "False", 10), "TRUEtrueTR");
+    EXPECT_EQ(platform::profileGetString(file, "BootFlow", "Short", "False", 10), "ab");
+    EXPECT_EQ(platform::profileGetString(file, "BootFlow", "Missing", "DefaultText", 4), "Defa");
+    EXPECT_EQ(platform::profileGetString(file, "BootFlow", "QueryRecal", "", 0), "");
 }
 
 TEST_F(PrivateProfileTest, WriteChangesOneLineAndKeepsTheRest)
@@ -122,6 +134,49 @@ TEST_F(PrivateProfileTest, WriteCreatesFileAndHandlesMissingLastLineEnd)
     EXPECT_EQ(read(), "[A]\nx=1\ny=2\n");
     ASSERT_TRUE(platform::profileWriteString(file, "B", "z", "3"));
     EXPECT_EQ(read(), "[A]\nx=1\ny=2\n[B]\nz=3\n");
+}
+
+TEST_F(PrivateProfileTest, ReplacingOnlyChangesKeysTheFileHas)
+{
+    const std::string text = "; tool settings\n"
+                             "[FwType]\n"
+                             "mtu = 0\n"
+                             "[UpdateFw]\n"
+                             "Cmd=old\n"
+                             "; the parameters are missing\n"
+                             "\n"
+                             "[Other]\n"
+                             "Keep=me\n";
+    write(text);
+    ASSERT_TRUE(platform::profileWriteStrings(file,
+                                              {{"FwType", "MTU", "1"},
+                                               {"UpdateFw", "Cmd", "new"},
+                                               {"UpdateFw", "UpdateFwCmdParam", "-x"},
+                                               {"Missing", "Key", "1"}},
+                                              false));
+    EXPECT_EQ(read(), "; tool settings\n"
+                      "[FwType]\n"
+                      "mtu=1\n"
+                      "[UpdateFw]\n"
+                      "Cmd=new\n"
+                      "; the parameters are missing\n"
+                      "\n"
+                      "[Other]\n"
+                      "Keep=me\n");
+
+    // Nothing to change: the file stays as it is; a missing file is not made.
+    ASSERT_TRUE(platform::profileWriteStrings(file, {{"Missing", "Key", "1"}}, false));
+    EXPECT_EQ(read().find("Missing"), std::string::npos);
+    const std::string absent = (dir / "absent.ini").string();
+    EXPECT_FALSE(platform::profileWriteStrings(absent, {{"FwType", "MTU", "1"}}, false));
+    EXPECT_FALSE(fs::exists(absent));
+
+    // Adding, several keys in one write.
+    ASSERT_TRUE(platform::profileWriteStrings(absent, {{"A", "x", "1"}, {"B", "y", "2"}, {"A", "z", "3"}}, true));
+    EXPECT_EQ(platform::profileGetString(absent, "A", "z", ""), "3");
+    std::ifstream in(absent, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+              "[A]\nx=1\nz=3\n[B]\ny=2\n");
 }
 
 TEST_F(PrivateProfileTest, WriteIntoMissingFolderFailsCleanly)

@@ -217,6 +217,7 @@ TEST(DeviceListing, EachProtocolListsItsControllers)
         named(hid(bridgeIn, bridgeOut, {}, 0x3A22), "vylBridge", "Port_#0003.Hub_#0001"),
         named(hid({}, {}, {{0x2D, 1}, {0x21, 1}, {0x25, 1}, {0x29, 1}}), "vylUsb", "Port_#0004.Hub_#0001"),
         named(hid({{0x0A, 57}}, {{0x09, 57}}, {}), "kezI2c", ""),
+        named(hid({{0x0A, 57}}, {{0x09, 57}}, {}), std::string(1024, 'p'), ""), // path too long
     });
     HidDevSearcher platformSearch(enumerator);
     struct Case {
@@ -349,7 +350,7 @@ TEST_F(DefaultSearch, TheExampleFileDescribesEveryKind)
 {
     std::string error;
     ASSERT_TRUE(platform::VirtualHidRegistry::instance().loadFile(
-        std::string(LUNDRAX_SOURCE_ROOT) + "/examples/virtual-controllers.txt", &error))
+        std::string(LUNDRAX_TEST_SOURCE_DIR) + "/examples/virtual-controllers.txt", &error))
         << error;
     DeviceSearcher search(new HidDevSearcher(std::make_shared<platform::VirtualHidEnumerator>()));
     std::vector<std::string> kinds;

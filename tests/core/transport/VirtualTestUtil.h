@@ -127,10 +127,10 @@ struct Exchange {
 };
 
 inline Exchange submit(Qel::Model::DeviceSession& session, const Bytes& command, const Bytes& ackTemplate,
-                       int timeoutMs = 1000)
+                       int timeoutMs = 1000, bool read = true)
 {
     std::unique_ptr<Qel::Model::RQPackage> package(
-        Qel::Model::makePackage(command, ackTemplate, true, true, timeoutMs, timeoutMs));
+        Qel::Model::makePackage(command, ackTemplate, true, read, timeoutMs, timeoutMs));
     Exchange e;
     {
         transport_test::StdoutCapture quiet; // retry lines of the state machine

@@ -37,6 +37,7 @@ struct Step {
     Bytes command;  // the frame up to its end, as the document writes it
     Bytes expected; // the acknowledgement up to its end (the rest of the report is 0)
     int ackReport = -1; // Vyl over USB: the report the acknowledgement is fetched in
+    bool read = true;   // false: the command is sent without reading an answer
 };
 
 class VirtualWire : public VirtualFixture {
@@ -54,7 +55,8 @@ protected:
             const int ackSize = reportSize(ackId);
             const Bytes command = report(s.command, static_cast<std::size_t>(writeSize));
             const std::size_t before = written(*controller).size();
-            const Exchange e = submit(session, command, report({static_cast<std::uint8_t>(ackId)}, ackSize));
+            const Exchange e =
+                submit(session, command, report({static_cast<std::uint8_t>(ackId)}, ackSize), 1000, s.read);
             EXPECT_EQ(2, e.state);
             const std::vector<Bytes> frames = written(*controller);
             ASSERT_EQ(before + 1, frames.size());
@@ -212,7 +214,9 @@ TEST_F(VirtualWire, VylOverUsb)
         {"Vyl_85 0x5109", hex("21 00 07 0D 85 51 09"), kVylOk},
         {"Vyl_85 0x2101", hex("21 00 07 5C 85 21 01"), kVylOk},
         {"Vyl_85_S chip 2", hex("21 00 08 24 85 02 01 08"), kVylOk},
-        {"Vyl_82", hex("21 00 05 CA 82"), kVylOk},
+        // The soft reset goes out without reading: nothing answers it, and
+        // the next command gets its own answer.
+        {"Vyl_82", hex("21 00 05 CA 82"), Bytes{0x21}, -1, false},
         {"Vyl_87", hex("21 00 05 6F 87"), kVylOk},
         {"Vyl_84_832B page 0x40", hex("2D 03 09 9E 84 00 00 00 40") + sequence(0x4000, 768),
          hex("21 00 0A 3E 00 00 EF BE 00 40")},
@@ -235,6 +239,8 @@ TEST_F(VirtualWire, VylOverUsb)
     EXPECT_EQ(show(sequence(0, 768)), show(controller->flash(0x4000, 768)));
     EXPECT_EQ(show(sequence(0, 256)), show(controller->flash(0x7F00, 256)));
     EXPECT_EQ(1, controller->flashCount());
+    EXPECT_EQ(1, controller->resetCount());
+    EXPECT_EQ(1, controller->recalibrationCount());
     EXPECT_EQ(0x11223344u, controller->ramWord(0x100));
     const auto pass = controller->passThroughCommands();
     ASSERT_EQ(2u, pass.size());
@@ -319,7 +325,7 @@ TEST_P(AnsweredFaults, ArriveInTheAcknowledgement)
 }
 
 const Bytes kKezReset = hex("09 03 CA 82");
-const Bytes kVylReset = hex("21 00 05 CA 82");
+const Bytes kVylRecal = hex("21 00 05 6F 87");
 const AnsweredFault kAnsweredFaults[] = {
     {"DeadWord", ControllerKind::KezUsb, Fault::DeadWord, kKezReset, hex("0A 06 6F 00 00 DE AD"), 0x0A},
     {"NotSupported", ControllerKind::KezUsb, Fault::NotSupported, kKezReset, hex("0A 06 DB 01 00 DE AD"), 0x0A},
@@ -330,11 +336,11 @@ const AnsweredFault kAnsweredFaults[] = {
     {"WrongReportId", ControllerKind::KezUsb, Fault::WrongReportId, kKezReset, hex("0B 06 C3 00 00 BE EF"), 0x0A},
     {"ShortLength", ControllerKind::KezUsb, Fault::ShortLength, kKezReset, hex("0A 05 C3 00 00 BE EF"), 0x0A},
     {"OversizedLength", ControllerKind::KezUsb, Fault::OversizedLength, kKezReset, hex("0A 40 C3 00 00 BE EF"), 0x0A},
-    {"VylDeadWord", ControllerKind::VylUsb, Fault::DeadWord, kVylReset, hex("21 00 08 91 00 00 AD DE"), 0x21},
-    {"VylWrongReportId", ControllerKind::VylUsb, Fault::WrongReportId, kVylReset, hex("22 00 08 99 00 00 EF BE"), 0x21},
-    {"VylOversizedLength", ControllerKind::VylUsb, Fault::OversizedLength, kVylReset, hex("21 00 41 99 00 00 EF BE"),
+    {"VylDeadWord", ControllerKind::VylUsb, Fault::DeadWord, kVylRecal, hex("21 00 08 91 00 00 AD DE"), 0x21},
+    {"VylWrongReportId", ControllerKind::VylUsb, Fault::WrongReportId, kVylRecal, hex("22 00 08 99 00 00 EF BE"), 0x21},
+    {"VylOversizedLength", ControllerKind::VylUsb, Fault::OversizedLength, kVylRecal, hex("21 00 41 99 00 00 EF BE"),
      0x21},
-    {"VylShortLength", ControllerKind::VylUsb, Fault::ShortLength, kVylReset, hex("21 00 07 99 00 00 EF BE"), 0x21},
+    {"VylShortLength", ControllerKind::VylUsb, Fault::ShortLength, kVylRecal, hex("21 00 07 99 00 00 EF BE"), 0x21},
     {"VylWrongPageEcho", ControllerKind::VylUsb, Fault::WrongPageEcho,
      hex("25 01 09 13 84 00 00 00 7F") + sequence(0x7F00, 256), ack(AckLayout::VylUsb, 64, hex("00 80")), 0x21},
     {"VylSerialOutOfOrder", ControllerKind::VylUsb, Fault::SerialOutOfOrder, hex("21 00 07 33 DD 03 05"),
@@ -391,10 +397,10 @@ TEST_F(VirtualWire, AnUnansweredCommandEndsInAnUnfinishedRead)
         DeviceSession session;
         c->injectFault(Fault::NoAnswer);
         const bool vyl = kind == ControllerKind::VylUsb;
-        const Bytes command = report(vyl ? kVylReset : kKezReset, 64);
+        const Bytes command = report(vyl ? kVylRecal : kKezReset, 64);
         const Bytes ackTemplate = report({static_cast<std::uint8_t>(vyl ? 0x21 : 0x0A)}, 64);
         EXPECT_EQ(16, submit(session, command, ackTemplate).state);
-        EXPECT_EQ(0, c->resetCount());
+        EXPECT_EQ(0, c->resetCount() + c->recalibrationCount());
         // Three device reads: a plain read is tried at once and waited for,
         // a feature request is one call.
         EXPECT_EQ(vyl ? 3 : 6, c->frameCount(vyl ? FrameRecord::GetFeature : FrameRecord::Read));
@@ -403,7 +409,7 @@ TEST_F(VirtualWire, AnUnansweredCommandEndsInAnUnfinishedRead)
         EXPECT_EQ(1u, written(*c).size());
         ASSERT_TRUE(session.resetStatus());
         EXPECT_EQ(2, submit(session, command, ackTemplate).state);
-        EXPECT_EQ(1, c->resetCount());
+        EXPECT_EQ(1, c->resetCount() + c->recalibrationCount());
     }
 }
 

@@ -241,6 +241,39 @@ TEST_F(Virtual, AFaultCanWaitForItsCommand)
     EXPECT_EQ(Fault::DeadWord, commands[1].fault);
 }
 
+// Plain answers wait until read, but a soft reset drops them; a feature
+// report holds only the answer to the last command.
+TEST_F(Virtual, WhichAnswersWait)
+{
+    auto kez = open(ControllerKind::KezUsb);
+    const Bytes mode = kezUsb(0x85, {0x20, 0x01});
+    const Bytes reset = kezUsb(0x82, {});
+    Bytes answer(64, 0);
+    ASSERT_TRUE(port.write(mode.data(), 64, 0).ok());
+    ASSERT_TRUE(port.write(mode.data(), 64, 0).ok());
+    ASSERT_TRUE(port.write(reset.data(), 64, 0).ok());
+    EXPECT_TRUE(port.read(answer.data(), 64, 0).ok());
+    EXPECT_EQ(PortResult::TimedOut, port.read(answer.data(), 64, 0).status);
+
+    auto vyl = open(ControllerKind::VylUsb);
+    const Bytes readWord = vylUsb(0x21, 64, 0x88, {0, 0, 0, 1, 0, 0, 0, 9, 0, 0, 0, 0});
+    const Bytes recalibrate = vylUsb(0x21, 64, 0x87, {});
+    ASSERT_TRUE(port.setFeature(readWord.data(), 64).ok());
+    ASSERT_TRUE(port.setFeature(recalibrate.data(), 64).ok());
+    answer.assign(64, 0);
+    answer[0] = 0x21;
+    ASSERT_TRUE(port.getFeature(answer.data(), 64).ok());
+    EXPECT_EQ(8, answer[2]); // the plain answer to 0x87, not the word of 0x88
+    answer[0] = 0x21;
+    EXPECT_EQ(PortResult::TimedOut, port.getFeature(answer.data(), 64).status);
+    // The Vyl soft reset is not answered.
+    const Bytes vylReset = vylUsb(0x21, 64, 0x82, {});
+    ASSERT_TRUE(port.setFeature(vylReset.data(), 64).ok());
+    EXPECT_EQ(PortResult::TimedOut, port.getFeature(answer.data(), 64).status);
+    EXPECT_EQ(1, vyl->resetCount());
+    EXPECT_EQ(1, kez->resetCount());
+}
+
 // Blocking calls end on an answer, on the caller's wake-up or on a release.
 TEST_F(Virtual, BlockingCallsEndOnTheirEvent)
 {

@@ -1,0 +1,71 @@
+#pragma once
+
+// The keys of the two settings files that the program reads and writes
+// directly (private-profile access), each with its default. The update-tool
+// keys of offlinetool.ini belong to FwUpdateSettings.
+//
+// Every call reads or writes the file anew; nothing is cached. The file paths
+// default to the ones fixed at start-up (SettingsPaths.h), so a change of the
+// current folder never moves them.
+
+#include "app/model/SettingsPaths.h"
+
+#include <cstddef>
+#include <string>
+
+namespace settings {
+
+// Longest texts the readers take, as their buffers held them.
+inline constexpr std::size_t kMyFavoriteMaxLength = 4095;
+inline constexpr std::size_t kQueryRecalMaxLength = 10;
+
+// offlinetool.ini
+class OfflineToolKeys {
+public:
+    explicit OfflineToolKeys(std::string file = offlineToolIni());
+
+    // [DisplayMode] Direction, 0: nonzero shows the tabs vertically.
+    int direction() const;
+
+    // [Configuration] AutoBack, 0: the "Auto Back Up" check box.
+    int autoBack() const;
+    bool setAutoBack(int value) const;
+
+    // [Configuration] MyFavorite, empty, at most 4095 characters: favourite
+    // parameter names joined by "#".
+    std::string myFavorite() const;
+    bool setMyFavorite(const std::string& names) const;
+
+    // [ShowWarning] Channel_OverStd and USBDescId_Mismatch, 0: exactly 1
+    // turns the warning on, any other value leaves it off.
+    bool channelOverStdWarning() const;
+    bool usbDescIdMismatchWarning() const;
+
+    // [ParmPhase] <page name>, 0: the page's phase (1 to 3, others "Unknown").
+    int parmPhase(const std::string& page) const;
+    bool setParmPhase(const std::string& page, int phase) const;
+
+    const std::string& file() const { return file_; }
+
+private:
+    std::string file_;
+};
+
+// onlinetool.ini
+class OnlineToolKeys {
+public:
+    explicit OnlineToolKeys(std::string file = onlineToolIni());
+
+    // [BootFlow] QueryRecal, "False", at most 10 characters.
+    std::string queryRecal() const;
+    // QueryRecal is "true" in any mix of upper and lower case: Connect asks
+    // whether the recalibration is done.
+    bool queryRecalEnabled() const;
+
+    const std::string& file() const { return file_; }
+
+private:
+    std::string file_;
+};
+
+} // namespace settings

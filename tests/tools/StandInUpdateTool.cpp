@@ -1,0 +1,51 @@
+// A stand-in for the console update tool, started by the burning tests.
+//
+// It writes what it got to the file named by LUNDRAX_STANDIN_RECORD (when
+// set), one item a line:
+//   program <its own path as started>
+//   cwd <its current folder>
+//   file <name>        each entry of its current folder, in name order
+//   arg <argument>     each argument after the program path, in order
+// Then, when LUNDRAX_STANDIN_HOLD is set, it reads its standard input until
+// that ends (the test holds it there). Last it exits with the decimal code in
+// LUNDRAX_STANDIN_EXIT (0 when unset), or, when LUNDRAX_STANDIN_SIGNAL is set,
+// kills itself with that signal.
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+int main(int argc, char** argv)
+{
+    if (const char* record = std::getenv("LUNDRAX_STANDIN_RECORD")) {
+        std::ofstream out(record, std::ios::binary | std::ios::trunc);
+        out << "program " << argv[0] << "\n";
+        std::error_code ec;
+        const std::filesystem::path cwd = std::filesystem::current_path(ec);
+        out << "cwd " << cwd.string() << "\n";
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(cwd, ec))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names)
+            out << "file " << name << "\n";
+        for (int i = 1; i < argc; ++i)
+            out << "arg " << argv[i] << "\n";
+    }
+    if (std::getenv("LUNDRAX_STANDIN_HOLD") != nullptr) {
+        char buffer[64];
+        while (::read(0, buffer, sizeof buffer) > 0) {
+        }
+    }
+    if (const char* sig = std::getenv("LUNDRAX_STANDIN_SIGNAL"))
+        std::raise(std::atoi(sig));
+    const char* code = std::getenv("LUNDRAX_STANDIN_EXIT");
+    return code ? std::atoi(code) : 0;
+}
