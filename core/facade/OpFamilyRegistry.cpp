@@ -1,6 +1,8 @@
 #include "core/facade/OpFamilyRegistry.h"
 
 #include "core/facade/OpInstanceFactory.h"
+#include "core/facade/kez/OrvikOpInstanceFactory.h"
+#include "core/facade/vyl/SelmOpInstanceFactory.h"
 
 namespace Qel::Model {
 
@@ -10,9 +12,12 @@ OpFamilyRegistry& OpFamilyRegistry::instance()
     return registry;
 }
 
-// The chip families the library ships register here, each under its
-// DeviceType: m_makers["Kez"] = [] { return std::make_unique<...>(); };
-OpFamilyRegistry::OpFamilyRegistry() = default;
+// The chip families the library ships, each under its DeviceType.
+OpFamilyRegistry::OpFamilyRegistry()
+{
+    m_makers["Kez"] = [] { return std::make_unique<OrvikOpInstanceFactory>(); };
+    m_makers["Vyl"] = [] { return std::make_unique<SelmOpInstanceFactory>(); };
+}
 
 OpFamilyRegistry::Maker OpFamilyRegistry::add(const std::string& deviceType, Maker maker)
 {
