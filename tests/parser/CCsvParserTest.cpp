@@ -1,6 +1,6 @@
 #include "parser/CCsvParser.h"
 
-#include "tests/common/textfile/SpecialFiles.h"
+#include "tests/common/textfile/NonRegularFiles.h"
 #include "tests/parser/ParserFixture.h"
 
 #include <gtest/gtest.h>
