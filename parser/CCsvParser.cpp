@@ -11,6 +11,7 @@
 #include <cstring>
 #include <set>
 #include <strings.h>
+#include <unordered_map>
 #include <sys/stat.h>
 
 using ambrel::cellAt;
@@ -44,10 +45,28 @@ struct FolderId {
     }
 };
 
+// A define name as the key of the define index: a type of this file, so that
+// nothing of the index is exported with the parser.
+struct DefineName {
+    std::string text;
+    bool operator==(const DefineName& other) const { return text == other.text; }
+};
+
+struct DefineNameHash {
+    std::size_t operator()(const DefineName& name) const { return std::hash<std::string>()(name.text); }
+};
+
 } // namespace
+
+// Bytes read at a time for the header rows alone; they are seldom longer.
+constexpr std::size_t kHeaderBuffer = 512;
 
 struct CCsvParser::VisitedFolders {
     std::set<FolderId> ids;
+};
+
+struct CCsvParser::DefineIndex {
+    std::unordered_map<DefineName, std::vector<int>, DefineNameHash> byCorrelation;
 };
 
 CCsvParser::CCsvParser()
@@ -204,19 +223,47 @@ bool CCsvParser::initParser(const char* file)
         table_.fileType = -2;
         return false;
     }
+    return setUpReader(*reader_, file);
+}
+
+bool CCsvParser::setUpReader(CsvReader& reader, const char* file)
+{
     const char* dot = std::strrchr(file, '.');
     if (dot == nullptr)
         return false;
     if (std::strcmp(dot + 1, "csv") == 0)
-        reader_->isTbl = false;
+        reader.isTbl = false;
     else if (std::strcmp(dot + 1, "tbl") == 0)
-        reader_->isTbl = true;
+        reader.isTbl = true;
     else
         return false;
-    reader_->setEnclosure('"', 3);
-    reader_->setFieldSeparator(',');
-    reader_->setLineTerminator('\n');
+    reader.setEnclosure('"', 3);
+    reader.setFieldSeparator(',');
+    reader.setLineTerminator('\n');
     return true;
+}
+
+bool CCsvParser::readHeader(const char* file, TableHeader& header, std::FILE* opened)
+{
+    header = TableHeader();
+    // The header rows come first: the file is read in small pieces.
+    char buffer[kHeaderBuffer];   // outlives the reader, which closes the file
+    CsvReader reader;
+    bool ready;
+    if (opened) {
+        std::setvbuf(opened, buffer, _IOFBF, sizeof buffer);
+        ready = reader.openFreshStream(opened);
+    } else {
+        ready = reader.open(file);
+        if (ready)
+            std::setvbuf(reader.file, buffer, _IOFBF, sizeof buffer);
+    }
+    if (!ready || !setUpReader(reader, file ? file : "")) {
+        std::printf("%s : init csv parser failed!\n", file ? file : "");
+        return false;
+    }
+    std::vector<std::string> row;
+    return readHeaderRows(reader, row, header);
 }
 
 Register CCsvParser::createData()
@@ -234,14 +281,19 @@ int CCsvParser::getRowSize() const
 
 bool CCsvParser::getNonEmptyLine(int& count)
 {
+    return nonEmptyLine(*reader_, *row_, count);
+}
+
+bool CCsvParser::nonEmptyLine(CsvReader& reader, std::vector<std::string>& row, int& count)
+{
     do {
-        reader_->getRow(*row_);
-        count = getRowSize();
-    } while (count < 1 && reader_->hasMoreRows());
+        reader.getRow(row);
+        count = ambrel::filledCount(row);
+    } while (count < 1 && reader.hasMoreRows());
     return count > 0;
 }
 
-int CCsvParser::parseMainCodeID(const std::string& text)
+int CCsvParser::parseMainCodeID(const std::string& text, char (&mainCodeId)[kMainCodeIdLen])
 {
     // The first number ends at a blank, the others at a blank, ',', '.' or '-'.
     int bytes[4] = {0, 0, 0, 0};
@@ -262,7 +314,7 @@ int CCsvParser::parseMainCodeID(const std::string& text)
     // Bytes above 99 make the text longer than its field; it is cut to fit.
     char idText[32];
     std::snprintf(idText, sizeof idText, "%02d %02d %02d %02d", bytes[0], bytes[1], bytes[2], bytes[3]);
-    copyField(table_.mainCodeId, sizeof table_.mainCodeId, idText);
+    copyField(mainCodeId, sizeof mainCodeId, idText);
     if (bytes[0] != 0 || (bytes[1] == 0 && bytes[2] == 0 && bytes[3] == 0))
         return 5;
     if (bytes[3] == 1)
@@ -272,17 +324,27 @@ int CCsvParser::parseMainCodeID(const std::string& text)
     return -1;
 }
 
-int CCsvParser::readIdCells(size_t idCell, size_t timeCell)
+int CCsvParser::readIdCells(const std::vector<std::string>& row, size_t idCell, size_t timeCell,
+                            TableHeader& header)
 {
-    const std::string& id = cellAt(*row_, idCell);
-    const std::string& time = cellAt(*row_, timeCell);
+    const std::string& id = cellAt(row, idCell);
+    const std::string& time = cellAt(row, timeCell);
     if (id.empty() || time.empty()) {
-        copyField(table_.mainCodeId, sizeof table_.mainCodeId, "None");
-        copyField(table_.buildTime, sizeof table_.buildTime, "None");
+        copyField(header.mainCodeId, sizeof header.mainCodeId, "None");
+        copyField(header.buildTime, sizeof header.buildTime, "None");
         return -1;
     }
-    const int type = parseMainCodeID(id);
-    copyField(table_.buildTime, sizeof table_.buildTime, ambrel::firstWord(time));
+    const int type = parseMainCodeID(id, header.mainCodeId);
+    copyField(header.buildTime, sizeof header.buildTime, ambrel::firstWord(time));
+    return type;
+}
+
+int CCsvParser::readIdCells(size_t idCell, size_t timeCell)
+{
+    TableHeader header;
+    const int type = readIdCells(*row_, idCell, timeCell, header);
+    std::memcpy(table_.mainCodeId, header.mainCodeId, sizeof table_.mainCodeId);
+    std::memcpy(table_.buildTime, header.buildTime, sizeof table_.buildTime);
     return type;
 }
 
@@ -381,6 +443,7 @@ int CCsvParser::startParse(const char* mainCodeId, const char* buildTime)
     table_.itoOrderStart = 0;
     table_.txOrderStart = 0;
     table_.nonReservedCount = 0;
+    dependents_.reset();
 
     const int type = checkFileType(mainCodeId, buildTime);
     if (type != -3)
@@ -508,6 +571,8 @@ void CCsvParser::parseRegisterRow(int count, int defineMode, const std::string& 
         }
     }
     table_.registers[index] = reg;
+    if (dependents_)
+        dependents_->byCorrelation[DefineName{reg.defineCorrelation}].push_back(index);
     ++table_.registerCount;
     if (reader_->isTbl && name != "reserved")
         ++table_.nonReservedCount;
@@ -515,8 +580,17 @@ void CCsvParser::parseRegisterRow(int count, int defineMode, const std::string& 
 
 void CCsvParser::checkDefineEffectedItems(const Register& define, int count)
 {
-    for (int i = 0; i < count && i < kMaxRegisters; ++i)
-        if (std::strcmp(table_.registers[i].defineCorrelation, define.name) == 0)
+    const int stored = std::min(count, kMaxRegisters);
+    if (!dependents_) {
+        dependents_ = std::make_unique<DefineIndex>();
+        for (int i = 0; i < stored; ++i)
+            dependents_->byCorrelation[DefineName{table_.registers[i].defineCorrelation}].push_back(i);
+    }
+    const auto it = dependents_->byCorrelation.find(DefineName{define.name});
+    if (it == dependents_->byCorrelation.end())
+        return;
+    for (const int i : it->second)
+        if (i < stored)
             table_.registers[i].enabled = false;
 }
 
@@ -636,17 +710,28 @@ bool CCsvParser::parseCtrlPinTable()
 
 bool CCsvParser::getMainCodeIdAndBuildTime()
 {
+    TableHeader header;
+    std::memcpy(header.mainCodeId, table_.mainCodeId, sizeof header.mainCodeId);
+    std::memcpy(header.buildTime, table_.buildTime, sizeof header.buildTime);
+    const bool found = readHeaderRows(*reader_, *row_, header);
+    std::memcpy(table_.mainCodeId, header.mainCodeId, sizeof table_.mainCodeId);
+    std::memcpy(table_.buildTime, header.buildTime, sizeof table_.buildTime);
+    return found;
+}
+
+bool CCsvParser::readHeaderRows(CsvReader& reader, std::vector<std::string>& row, TableHeader& header)
+{
     int count = 0;
-    if (!getNonEmptyLine(count))
+    if (!nonEmptyLine(reader, row, count))
         return false;
-    const std::string first = cellAt(*row_, 0);
+    const std::string first = cellAt(row, 0);
     if (first == "Lundrax" || first == "Offline Lundrax") {
-        getNonEmptyLine(count);
-        readIdCells(7, 9);
+        nonEmptyLine(reader, row, count);
+        readIdCells(row, 7, 9, header);
     } else if (first == "Online Lundrax") {
-        getNonEmptyLine(count);
+        nonEmptyLine(reader, row, count);
         if (count >= 4)
-            readIdCells(1, 3);
+            readIdCells(row, 1, 3, header);
     }
     return true;
 }

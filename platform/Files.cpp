@@ -86,7 +86,11 @@ bool readAt(int fd, void* data, size_t n, off_t offset)
     return true;
 }
 
-int openRegularFile(const std::string& path, int flags, mode_t mode)
+namespace {
+
+// openRegularFile; with lookFirst clear the caller has just seen that `path`
+// is a regular file (in a directory listing), and it is not looked at again.
+int openChecked(const std::string& path, int flags, mode_t mode, bool lookFirst)
 {
     if (path.empty()) {
         errno = ENOENT;
@@ -95,7 +99,7 @@ int openRegularFile(const std::string& path, int flags, mode_t mode)
     // Looked at before it is opened, so that a device is never opened and a
     // FIFO never waited on; a missing file is left to open() (O_CREAT).
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (lookFirst && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         errno = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
         return -1;
     }
@@ -105,9 +109,9 @@ int openRegularFile(const std::string& path, int flags, mode_t mode)
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return -1;
-    // The name may lead elsewhere by now: the file opened decides.
-    const int fl = ::fcntl(fd, F_GETFL);
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+    // The name may lead elsewhere by now: the file opened decides. Setting
+    // the status flags asked for clears O_NONBLOCK.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         ::close(fd);
         errno = ENXIO;
         return -1;
@@ -115,7 +119,7 @@ int openRegularFile(const std::string& path, int flags, mode_t mode)
     return fd;
 }
 
-std::FILE* fopenRegularFile(const std::string& path, const char* mode)
+std::FILE* fopenChecked(const std::string& path, const char* mode, bool lookFirst)
 {
     if (mode == nullptr)
         return nullptr;
@@ -135,13 +139,30 @@ std::FILE* fopenRegularFile(const std::string& path, const char* mode)
         errno = EINVAL;
         return nullptr;
     }
-    const int fd = openRegularFile(path, flags);
+    const int fd = openChecked(path, flags, 0666, lookFirst);
     if (fd < 0)
         return nullptr;
     std::FILE* f = ::fdopen(fd, mode);
     if (f == nullptr)
         ::close(fd);
     return f;
+}
+
+} // namespace
+
+int openRegularFile(const std::string& path, int flags, mode_t mode)
+{
+    return openChecked(path, flags, mode, true);
+}
+
+std::FILE* fopenRegularFile(const std::string& path, const char* mode)
+{
+    return fopenChecked(path, mode, true);
+}
+
+std::FILE* fopenListedFile(const std::string& path, const char* mode)
+{
+    return fopenChecked(path, mode, false);
 }
 
 std::string linkTarget(const std::string& path)
@@ -274,7 +295,9 @@ std::vector<DirEntry> listDir(const std::string& folder)
         return entries;
     for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
         std::error_code typeError;
-        entries.push_back(DirEntry{it->path().filename().string(), it->is_directory(typeError)});
+        const bool directory = it->is_directory(typeError);
+        const bool regular = !directory && it->is_regular_file(typeError);
+        entries.push_back(DirEntry{it->path().filename().string(), directory, regular});
     }
     std::sort(entries.begin(), entries.end(),
               [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });

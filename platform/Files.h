@@ -28,6 +28,11 @@ int openRegularFile(const std::string& path, int flags, mode_t mode = 0666);
 // The same as a stdio stream, with an fopen mode ("r", "rb", "r+", "w", ...).
 // Null when the file cannot be opened or is no regular file.
 std::FILE* fopenRegularFile(const std::string& path, const char* mode);
+// fopenRegularFile for a file that a directory listing has just shown to be a
+// regular file (DirEntry::isRegular): it is not looked at again before it is
+// opened; the file opened is still checked and refused when it is no regular
+// file. For going through many files of a folder.
+std::FILE* fopenListedFile(const std::string& path, const char* mode);
 
 // The file that `path` finally leads to through symbolic links (`path` itself
 // when it is no link); a relative link text counts from the link's folder.
@@ -67,6 +72,7 @@ bool replaceFile(const std::string& path, const std::string& temp);
 struct DirEntry {
     std::string name;
     bool isDirectory = false;
+    bool isRegular = false;   // a regular file, or a link to one, as listed
 };
 
 // The entries of `folder` (without "." and ".."), sorted by name. Empty when

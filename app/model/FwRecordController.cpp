@@ -44,6 +44,8 @@ void FwRecordController::removeWorkingCopies()
     for (WorkingCopy& copy : workingCopies)
         copy.file.removeAndRelease();
     workingCopies.clear();
+    // Words a batch collected for the copies just removed.
+    pendingWrites.writes.clear();
 }
 
 void FwRecordController::reset()

@@ -18,6 +18,7 @@
 #include "app/model/FwRecord.h"
 #include "app/model/FwRecordTable.h"
 #include "app/model/FwUpdateSettings.h"
+#include "app/model/ImageWordWrite.h"
 #include "app/model/Observer.h"
 #include "app/model/OstrelDevice.h"
 #include "app/model/PageFactory.h"
@@ -258,14 +259,40 @@ public:
     bool composeWord(const unsigned char* current, const FwRecord& record, int value,
                      unsigned char* out) const;
     // Writes the per-image values of every shown record (of one record) into
-    // the working copy of every selected image.
+    // the working copy of every selected image. One record goes in as its
+    // word alone, written into the file before the call returns (unless a
+    // batch is open on this thread); all records go in with one read and one
+    // write of each image.
     void writeAllValuesToBins();
     void writeRecordToBins(int index);
     // Writes every shown record's value of `image` into its working copy,
     // which is then in step again. False when that fails.
     bool writeAllValuesToBin(int image);
-    // Opens the working copy of `image` through the descriptor held for it.
+    // Opens the working copy of `image` through the descriptor held for it,
+    // after the words a batch has collected are written.
     bool openWorkingCopy(int image, bool writable, ImageFile& file);
+
+    // While a batch is open on a thread, the image writes of that thread's
+    // record stores (writeRecordToBins and the observer update) are collected
+    // and carried out when the outermost batch closes: each image touched is
+    // read once and written once, its words put in the order they were asked
+    // for, so its bytes end as they would have written one by one. Bulk
+    // operations that store record after record with notification (merging
+    // tables, pin orders, group copies, chip choices, the ROM copy) open one;
+    // so can any caller that does the same (the RAM read). Every other access
+    // to a working copy writes the collected words first; failed writes are
+    // told as ever.
+    class ImageWriteBatch {
+    public:
+        explicit ImageWriteBatch(FwRecordController& controller);
+        ~ImageWriteBatch();
+        ImageWriteBatch(const ImageWriteBatch&) = delete;
+        ImageWriteBatch& operator=(const ImageWriteBatch&) = delete;
+
+    private:
+        FwRecordController& controller_;
+        bool joined_;
+    };
     // Every write into a working copy reports here whether it reached the
     // file. A failure marks the image out of step and, the first time, tells
     // the user "Can not write the firmware image <path>.". Returns `written`.
@@ -338,6 +365,8 @@ public:
     // The best table of the image's folder and the program's folder; the
     // image's folder wins ties.
     int findMatchingTable(std::string& outPath, const char* binPath);
+    // Where the scores read an image's build time.
+    long scoredBuildTimeAddress() const;
 
     // The current image's value becomes every shown record's default (defines
     // skipped); the images are not written.
@@ -461,8 +490,16 @@ public:
     ProgressFactory* progressFactory = nullptr;          // not owned
     std::unique_ptr<ProgressReporter> romCopyProgress;   // while copyRomToBin runs
     std::vector<int> selectedBins;        // entry 0 the current image
+    PendingWordWrites pendingWrites;      // binFileMutex; see ImageWriteBatch
 
 private:
+    // The image words that record `index` of the table puts into the selected
+    // images, each mapped through its image's chip; none for defines, records
+    // without a value for the image and records with no address at or
+    // before them.
+    std::vector<ImageWordWrite> wordWritesOf(int index);
+    // Writes what a batch has collected (binFileMutex held).
+    void writePendingWords();
     // Pops the newest command of a stack under the history lock; nullptr when
     // it is empty.
     Command* popCommand(std::deque<Command*>& stack);

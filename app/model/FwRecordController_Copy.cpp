@@ -60,6 +60,7 @@ void renumberOrderRows(FwRecordController& c, const PinAssignment& pins, IsOrder
                        bool ctrlRowsToo)
 {
     const PinAssignmentChip* chip = pins.currentChip();
+    FwRecordController::ImageWriteBatch batch(c);
     int k = 1;
     const int count = c.getRecordCount();
     for (int i = 0; i < count; ++i) {
@@ -143,6 +144,7 @@ void FwRecordController::copyParamGroups(int source, std::vector<int> destinatio
     }
     setSelectedBins(valid);
     if (source >= 0 && source < images && !valid.empty()) {
+        ImageWriteBatch batch(*this);
         for (const auto& page : pages) {
             for (const std::string& group : groups) {
                 if (page->getName() == group)

@@ -10,9 +10,11 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -276,7 +278,7 @@ bool FwRecordController::readValuesFromBin(const char* path)
             setAt(itoLinesPerBin, image, v);
         setAt(r.values, image, v);
         r.value = v;
-        table->setRecord(i, r, false);
+        table->storeReadValues(i, r);
     }
     file.close();
 
@@ -300,7 +302,7 @@ bool FwRecordController::readValuesFromBin(const char* path)
         }
         if (change) {
             r.value = 0;
-            table->setRecord(i, r, false);
+            table->storeReadValues(i, r);
         }
     }
 
@@ -308,18 +310,23 @@ bool FwRecordController::readValuesFromBin(const char* path)
     return true;
 }
 
+namespace {
+
+// The value as the image stores it: order rows go through the writing map of
+// the image's chip (made current by the caller).
+int mapToImage(const FwRecordController& c, bool isItoOrder, bool isTxOrder, int value)
+{
+    if (c.offlineTableType == 5 && isTxOrder)
+        return c.txPins.writingMap(true, value);
+    return c.rxPins.writingMap(isItoOrder, value);
+}
+
+} // namespace
+
 bool FwRecordController::composeWord(const unsigned char* current, const FwRecord& record, int value,
                                      unsigned char* out) const
 {
-    int v = value;
-    if (offlineTableType == 5) {
-        if (record.isTxOrder)
-            v = txPins.writingMap(true, v);
-        else
-            v = rxPins.writingMap(record.isItoOrder, v);
-    } else {
-        v = rxPins.writingMap(record.isItoOrder, v);
-    }
+    const int v = mapToImage(*this, record.isItoOrder, record.isTxOrder, value);
     if (record.isDefine)
         return false;
     uint32_t word = 0;
@@ -356,42 +363,52 @@ private:
     int rxCurrent_, rxId_, txCurrent_, txId_;
 };
 
-} // namespace
+// What a record puts into an image word: the word's offset and field, the
+// order flags and one value per image. A record without an address stands for
+// the nearest earlier record that has one.
+struct WordSource {
+    long offset = 0;
+    int lsb = 0;
+    int bits = 0;
+    bool isItoOrder = false;
+    bool isTxOrder = false;
+    std::vector<int> values;
+};
 
-namespace fwimages {
-
-// Writes the value of image b of table record `index` into the open working
-// copy of b. A record without address stands for the nearest earlier record
-// that has one.
-void writeRecordWord(FwRecordController& c, ImageFile& file, int b, int index)
+WordSource sourceOf(const FwRecordController& c, const FwRecord& r)
 {
-    FwRecord r = c.table->getRecord(index);
-    if (!paramword::hasAddress(r.offlineAddress)) {
-        int j = index - 1;
-        while (j >= 0) {
-            r = c.table->getRecord(j);
-            if (paramword::hasAddress(r.offlineAddress))
-                break;
-            --j;
-        }
-        if (j < 0)
-            return;
-    }
-    if (r.isDefine || b < 0 || static_cast<size_t>(b) >= r.values.size())
-        return;
-    const long offset = wordOffset(c.startAddress, r.offlineAddress);
-    if (!file.contains(offset, 4))
-        return;
-    unsigned char current[4];
-    unsigned char word[4];
-    file.readAt(offset, current, 4);
-    if (c.composeWord(current, r, r.values[static_cast<size_t>(b)], word))
-        file.writeAt(offset, word, 4);
+    WordSource s;
+    s.offset = wordOffset(c.startAddress, r.offlineAddress);
+    s.lsb = r.lsb;
+    s.bits = r.bits;
+    s.isItoOrder = r.isItoOrder;
+    s.isTxOrder = r.isTxOrder;
+    s.values = r.values;
+    return s;
 }
 
-} // namespace fwimages
+// The index of the record whose word table index `index` writes: the nearest
+// record at or before it with an address (the table's last record stands for
+// an index beyond the table); -1 when there is none.
+int addressedAtOrBefore(const FwRecord* records, int count, int index)
+{
+    for (int j = std::min(index, count - 1); j >= 0; --j) {
+        if (paramword::hasAddress(records[j].offlineAddress))
+            return j;
+    }
+    return -1;
+}
 
-namespace {
+// The word write of source s into image b, with b's chip current; false when
+// the record has nothing for b.
+bool wordWriteFor(const FwRecordController& c, const WordSource& s, int b, ImageWordWrite& out)
+{
+    if (b < 0 || static_cast<size_t>(b) >= s.values.size())
+        return false;
+    const int v = mapToImage(c, s.isItoOrder, s.isTxOrder, s.values[static_cast<size_t>(b)]);
+    out = {b, s.offset, paramword::kindOf(false, c.byteMode), s.lsb, s.bits, static_cast<uint32_t>(v)};
+    return true;
+}
 
 // A failure message kept back until the image lock is released.
 struct DeferredMessage {
@@ -402,62 +419,127 @@ struct DeferredMessage {
 // Where this thread keeps back its failure messages; null: shown at once.
 thread_local std::vector<DeferredMessage>* deferredWriteFailures = nullptr;
 
-// Keeps back this thread's failure messages in `list` until end(); inside an
-// outer deferral the outer list keeps them.
+// Keeps back this thread's failure messages until end(), which shows them;
+// inside an outer deferral the outer one keeps them.
 class DeferredMessages {
 public:
-    explicit DeferredMessages(std::vector<DeferredMessage>& list)
+    DeferredMessages()
         : owner_(deferredWriteFailures == nullptr)
     {
         if (owner_)
-            deferredWriteFailures = &list;
+            deferredWriteFailures = &list_;
     }
     ~DeferredMessages() { end(); }
     DeferredMessages(const DeferredMessages&) = delete;
     DeferredMessages& operator=(const DeferredMessages&) = delete;
 
+    // Call with the image lock released.
     void end()
     {
-        if (owner_)
-            deferredWriteFailures = nullptr;
+        if (!owner_)
+            return;
+        deferredWriteFailures = nullptr;
         owner_ = false;
+        for (const DeferredMessage& m : list_)
+            m.prompt->show(m.text);
+        list_.clear();
     }
 
 private:
     bool owner_;
+    std::vector<DeferredMessage> list_;
 };
 
-// Opens the working copy of image b and hands it to write(file, b) with b's
-// chips current, then closes it. The outcome is reported to the controller:
-// a copy that cannot be opened or written is never passed over in silence.
-template <typename Write>
-bool writeBin(FwRecordController& c, int b, Write write)
-{
-    if (b < 0 || static_cast<size_t>(b) >= c.workBinPaths.size())
-        return false;
-    ImageFile file;
-    bool written = c.openWorkingCopy(b, true, file);
-    if (written) {
-        ImageChipScope chips(c.rxPins, c.txPins, b);
-        write(file, b);
-        written = file.close();
-    }
-    return c.checkWorkingCopyWrite(b, written);
-}
-
-// writeBin for every selected image in turn.
-template <typename Write>
-void writeSelectedBins(FwRecordController& c, Write write)
-{
-    for (const int b : std::vector<int>(c.selectedBins))
-        writeBin(c, b, write);
-}
-
 } // namespace
+
+std::vector<ImageWordWrite> FwRecordController::wordWritesOf(int index)
+{
+    std::vector<ImageWordWrite> writes;
+    WordSource s;
+    bool found = false;
+    table->withRecords([&](const FwRecord* records, int count) {
+        if (index < 0 || index >= count)
+            return;
+        const int j = addressedAtOrBefore(records, count, index);
+        if (j < 0 || records[j].isDefine)
+            return;
+        s = sourceOf(*this, records[j]);
+        found = true;
+    });
+    if (!found)
+        return writes;
+    for (const int b : selectedBins) {
+        ImageChipScope chips(rxPins, txPins, b);
+        ImageWordWrite w;
+        if (wordWriteFor(*this, s, b, w) && w.writable())
+            writes.push_back(w);
+    }
+    return writes;
+}
+
+void FwRecordController::writePendingWords()
+{
+    std::vector<ImageWordWrite> writes;
+    writes.swap(pendingWrites.writes);
+    // Each image touched, in the order it was first written: read once, its
+    // words put in order, written once.
+    std::vector<int> images;
+    for (const ImageWordWrite& w : writes) {
+        if (std::find(images.begin(), images.end(), w.image) == images.end())
+            images.push_back(w.image);
+    }
+    for (const int b : images) {
+        if (b < 0 || static_cast<size_t>(b) >= workingCopies.size())
+            continue;
+        ImageFile file;
+        bool written = file.open(workingCopies[static_cast<size_t>(b)].file.fd(), true);
+        if (written) {
+            for (const ImageWordWrite& w : writes) {
+                if (w.image == b)
+                    applyWordWrite(file, w);
+            }
+            written = file.close();
+        }
+        checkWorkingCopyWrite(b, written);
+    }
+}
+
+FwRecordController::ImageWriteBatch::ImageWriteBatch(FwRecordController& controller)
+    : controller_(controller)
+{
+    std::lock_guard<std::recursive_mutex> lock(controller_.binFileMutex);
+    PendingWordWrites& p = controller_.pendingWrites;
+    // A batch another thread holds open is not joined: this thread's writes
+    // go straight into the files.
+    joined_ = p.depth == 0 || p.owner == std::this_thread::get_id();
+    if (!joined_)
+        return;
+    if (p.depth == 0)
+        p.owner = std::this_thread::get_id();
+    ++p.depth;
+}
+
+FwRecordController::ImageWriteBatch::~ImageWriteBatch()
+{
+    if (!joined_)
+        return;
+    DeferredMessages failures;
+    {
+        std::lock_guard<std::recursive_mutex> lock(controller_.binFileMutex);
+        PendingWordWrites& p = controller_.pendingWrites;
+        if (--p.depth > 0)
+            return;
+        p.owner = std::thread::id();
+        controller_.writePendingWords();
+    }
+    failures.end();
+}
 
 bool FwRecordController::openWorkingCopy(int image, bool writable, ImageFile& file)
 {
     std::lock_guard<std::recursive_mutex> lock(binFileMutex);
+    if (!pendingWrites.writes.empty())
+        writePendingWords();
     if (image < 0 || static_cast<size_t>(image) >= workingCopies.size())
         return false;
     return file.open(workingCopies[static_cast<size_t>(image)].file.fd(), writable);
@@ -484,33 +566,109 @@ bool FwRecordController::checkWorkingCopyWrite(int image, bool written)
     return false;
 }
 
+namespace {
+
+// The word sources of every shown record, in the order they are written; a
+// shown record with nothing to write (a define, or no address at or before
+// it) has none, nor has one that would write the word just written.
+std::vector<WordSource> shownWordSources(FwRecordController& c)
+{
+    std::vector<WordSource> sources;
+    const int n = c.getRecordCount();
+    std::vector<int> indices(static_cast<size_t>(std::max(n, 0)));
+    for (int j = 0; j < n; ++j)
+        indices[static_cast<size_t>(j)] = c.getTableIndex(j);
+    c.table->withRecords([&](const FwRecord* records, int count) {
+        // The nearest record with an address at or before each table index.
+        std::vector<int> addressed(static_cast<size_t>(count));
+        int last = -1;
+        for (int i = 0; i < count; ++i) {
+            if (paramword::hasAddress(records[i].offlineAddress))
+                last = i;
+            addressed[static_cast<size_t>(i)] = last;
+        }
+        sources.reserve(indices.size());
+        int previous = -1;
+        for (const int t : indices) {
+            if (t < 0 || count == 0)
+                continue;
+            const int j = addressed[static_cast<size_t>(std::min(t, count - 1))];
+            // A record written again right after itself (records without an
+            // address stand for it) changes nothing.
+            if (j < 0 || records[j].isDefine || j == previous)
+                continue;
+            sources.push_back(sourceOf(c, records[j]));
+            previous = j;
+        }
+    });
+    return sources;
+}
+
+} // namespace
+
+namespace {
+
+// Writes every shown record's value into the working copy of each image, each
+// read once and written once; an image written in full is in step again.
+// True when every image was written.
+bool writeAllValues(FwRecordController& c, const std::vector<int>& images)
+{
+    const std::vector<WordSource> sources = shownWordSources(c);
+    bool all = true;
+    for (const int b : images) {
+        if (b < 0 || static_cast<size_t>(b) >= c.workBinPaths.size()) {
+            all = false;
+            continue;
+        }
+        ImageFile file;
+        bool written = c.openWorkingCopy(b, true, file);
+        if (written) {
+            ImageChipScope chips(c.rxPins, c.txPins, b);
+            ImageWordWrite w;
+            for (const WordSource& s : sources) {
+                if (wordWriteFor(c, s, b, w))
+                    applyWordWrite(file, w);
+            }
+            written = file.close();
+        }
+        if (c.checkWorkingCopyWrite(b, written))
+            c.workingCopies[static_cast<size_t>(b)].outOfStep = false;
+        else
+            all = false;
+    }
+    return all;
+}
+
+} // namespace
+
 void FwRecordController::writeAllValuesToBins()
 {
     std::lock_guard<std::recursive_mutex> lock(binFileMutex);
-    for (const int b : std::vector<int>(selectedBins))
-        writeAllValuesToBin(b);
+    writeAllValues(*this, std::vector<int>(selectedBins));
 }
 
 bool FwRecordController::writeAllValuesToBin(int image)
 {
     std::lock_guard<std::recursive_mutex> lock(binFileMutex);
-    const bool written = writeBin(*this, image, [this](ImageFile& file, int b) {
-        const int n = getRecordCount();
-        for (int j = 0; j < n; ++j)
-            fwimages::writeRecordWord(*this, file, b, getTableIndex(j));
-    });
-    if (written)
-        workingCopies[static_cast<size_t>(image)].outOfStep = false;
-    return written;
+    return writeAllValues(*this, {image});
 }
 
 void FwRecordController::writeRecordToBins(int index)
 {
     std::lock_guard<std::recursive_mutex> lock(binFileMutex);
-    if (index < 0 || index >= table->getCount())
+    const std::vector<ImageWordWrite> writes = wordWritesOf(index);
+    if (pendingWrites.depth > 0 && pendingWrites.owner == std::this_thread::get_id()) {
+        pendingWrites.writes.insert(pendingWrites.writes.end(), writes.begin(), writes.end());
         return;
-    writeSelectedBins(*this,
-                      [this, index](ImageFile& file, int b) { fwimages::writeRecordWord(*this, file, b, index); });
+    }
+    if (!pendingWrites.writes.empty())
+        writePendingWords();
+    for (const ImageWordWrite& w : writes) {
+        const int fd = static_cast<size_t>(w.image) < workingCopies.size()
+            ? workingCopies[static_cast<size_t>(w.image)].file.fd()
+            : -1;
+        checkWorkingCopyWrite(w.image, writeWordAt(fd, w) != WordWriteResult::Failed);
+    }
 }
 
 namespace {
@@ -545,13 +703,10 @@ void FwRecordController::onRecordUpdated(FwRecord record)
     // Stores come from the RAM workers too. A worker must not wait for the
     // user's answer while it holds the image lock that the user interface
     // may be waiting for: a failed write is told once the lock is released.
-    std::vector<DeferredMessage> failures;
-    DeferredMessages defer(failures);
+    DeferredMessages failures;
     {
         std::lock_guard<std::recursive_mutex> lock(binFileMutex);
         updateImages(*this, record);
     }
-    defer.end();
-    for (const DeferredMessage& m : failures)
-        m.prompt->show(m.text);
+    failures.end();
 }

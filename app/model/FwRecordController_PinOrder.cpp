@@ -88,6 +88,9 @@ bool setPinOrder(FwRecordController& c, const std::string& text, Side side)
     }
     const std::vector<int>& list = result.list;
     const int length = static_cast<int>(list.size());
+    // Each row is stored with notification and written again; every image
+    // is written once, at the end.
+    FwRecordController::ImageWriteBatch batch(c);
     for (int i = 0; i < length; ++i)
         setOrderValue(c, start + i, image, list[static_cast<size_t>(i)], true);
 
@@ -157,6 +160,7 @@ bool setPinOrderLegacy(FwRecordController& c, const std::string& text, Side side
         c.prompt.show("Not a valid pin order string(Total Line Error).");
         return false;
     }
+    FwRecordController::ImageWriteBatch batch(c);
     int r = start;
     for (int l = 0; l < 3; ++l) {
         const std::vector<int>& pairs = lists[static_cast<size_t>(l)];

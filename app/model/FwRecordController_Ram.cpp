@@ -175,20 +175,24 @@ void FwRecordController::copyRomToBin()
     romCopyProgress = progressFactory ? progressFactory->create() : nullptr;
     if (romCopyProgress)
         romCopyProgress->start("ReadFirmwareMem...", count);
-    for (int i = 0; i < count; ++i) {
-        // The record is read and stored at the same table index.
-        const int index = getTableIndex(i);
-        FwRecord record = table->getRecord(index);
-        // Skipped: records outside the table, records of one table only,
-        // values never read ("miss", empty) and records without a value for
-        // this image.
-        if (index >= 0 && record.onlineAddress[0] && record.offlineAddress[0]
-            && ramtext::isDecimal(record.currentValue) && bin < static_cast<int>(record.values.size())) {
-            record.values[static_cast<size_t>(bin)] = static_cast<int>(ramtext::parseDecimal(record.currentValue));
-            table->setRecord(index, record, true);
+    {
+        // The images are written once, when every record is stored.
+        ImageWriteBatch batch(*this);
+        for (int i = 0; i < count; ++i) {
+            // The record is read and stored at the same table index.
+            const int index = getTableIndex(i);
+            FwRecord record = table->getRecord(index);
+            // Skipped: records outside the table, records of one table only,
+            // values never read ("miss", empty) and records without a value for
+            // this image.
+            if (index >= 0 && record.onlineAddress[0] && record.offlineAddress[0]
+                && ramtext::isDecimal(record.currentValue) && bin < static_cast<int>(record.values.size())) {
+                record.values[static_cast<size_t>(bin)] = static_cast<int>(ramtext::parseDecimal(record.currentValue));
+                table->setRecord(index, record, true);
+            }
+            if (romCopyProgress)
+                romCopyProgress->step(i);
         }
-        if (romCopyProgress)
-            romCopyProgress->step(i);
     }
     if (romCopyProgress) {
         romCopyProgress->done();

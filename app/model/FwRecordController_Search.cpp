@@ -10,10 +10,14 @@
 #include "platform/Paths.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,55 +46,92 @@ bool isTableName(const std::string& name)
 
 } // namespace
 
+namespace {
+
+// What an image says about the firmware in it: its main-code id bytes and its
+// build time as text.
+struct ImageIdentity {
+    std::array<unsigned char, 4> mainCode{};
+    char buildTime[32] = {};
+};
+
+// Reads the n bytes at offset; the part beyond the end of the file is 0.
+bool readBytesAt(int fd, unsigned char* buf, std::size_t n, long offset)
+{
+    std::memset(buf, 0, n);
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t r = ::pread(fd, buf + done, n - done, offset + static_cast<off_t>(done));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            return false;
+        if (r == 0)
+            break;
+        done += static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
+// Only the bytes scored are read. False when the image cannot be read, as
+// for loading it (no regular file, larger than an image can be).
+bool readImageIdentity(const char* binPath, long buildTimeAddress, ImageIdentity& out)
+{
+    const int fd = platform::openRegularFile(binPath, O_RDONLY);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    std::array<unsigned char, 6> time{};
+    const bool read = ::fstat(fd, &st) == 0 && st.st_size <= ImageFile::kMaxSize
+        && readBytesAt(fd, out.mainCode.data(), out.mainCode.size(), kMainCodeIdOffset)
+        && readBytesAt(fd, time.data(), time.size(), buildTimeAddress);
+    ::close(fd);
+    std::snprintf(out.buildTime, sizeof out.buildTime, "%02x%02x.%02x%02x.%02x%02x", time[0], time[1], time[2],
+                  time[3], time[4], time[5]);
+    return read;
+}
+
+// The score of a table header for an image; null: the image cannot be read.
+int scoreHeader(const TableHeader& header, const ImageIdentity* image)
+{
+    // A header without a main-code id ("None", empty, unreadable) matches nothing.
+    const std::string tableMainCode(header.mainCodeId, strnlen(header.mainCodeId, sizeof header.mainCodeId));
+    if (!isMainCodeIdText(tableMainCode.c_str()) || !image)
+        return 0;
+    std::array<unsigned char, 4> tableBytes{};
+    for (std::size_t k = 0; k < 4; ++k)
+        tableBytes[k] = static_cast<unsigned char>((tableMainCode[3 * k] - '0') * 10 + (tableMainCode[3 * k + 1] - '0'));
+    const std::array<unsigned char, 4>& binBytes = image->mainCode;
+    int score = tableBytes == binBytes ? 2 : 0;
+    const unsigned int tableId = tableBytes[1] * 256u + tableBytes[2];
+    const unsigned int binId = binBytes[1] * 256u + binBytes[2];
+    if (std::strncmp(header.buildTime, image->buildTime, 14) == 0 && tableId >= binId && tableBytes[3] == binBytes[3])
+        score += 1;
+    return score;
+}
+
+} // namespace
+
+long FwRecordController::scoredBuildTimeAddress() const
+{
+    // At the address map's "BuildTime" for a loaded type-5 table, else at 0x8020.
+    if (offlineTableLoaded && offlineTableType == 5 && fwIdAddressMap)
+        return fwIdAddressMap->getAddress("BuildTime");
+    return kDefaultBuildTimeAddress;
+}
+
 int FwRecordController::scoreTableForBin(const char* tablePath, const char* binPath)
 {
     if (!tablePath || !binPath)
         return 0;
-
-    // The table's header only.
-    std::string tableMainCode;
-    std::string tableBuildTime;
-    {
-        auto parser = std::make_unique<CCsvParser>(tablePath, true);
-        std::unique_ptr<RegisterTable> t(new RegisterTable(parser->getTable()));
-        tableMainCode.assign(t->mainCodeId, strnlen(t->mainCodeId, sizeof t->mainCodeId));
-        tableBuildTime.assign(t->buildTime, strnlen(t->buildTime, sizeof t->buildTime));
-    }
-    // A header without a main-code id ("None", empty, unreadable) matches nothing.
-    if (!isMainCodeIdText(tableMainCode.c_str()))
+    // The table's header rows only, then the image's bytes the score compares.
+    TableHeader header;
+    CCsvParser::readHeader(tablePath, header);
+    if (!isMainCodeIdText(header.mainCodeId))
         return 0;
-    std::array<unsigned char, 4> tableBytes{};
-    for (int k = 0; k < 4; ++k)
-        tableBytes[static_cast<std::size_t>(k)] =
-            static_cast<unsigned char>((tableMainCode[static_cast<std::size_t>(3 * k)] - '0') * 10 +
-                                       (tableMainCode[static_cast<std::size_t>(3 * k + 1)] - '0'));
-
-    // The image's main-code id and build time. The build time lies at the
-    // address map's "BuildTime" for a loaded type-5 table, else at 0x8020.
-    long buildTimeAddress = kDefaultBuildTimeAddress;
-    if (offlineTableLoaded && offlineTableType == 5 && fwIdAddressMap)
-        buildTimeAddress = fwIdAddressMap->getAddress("BuildTime");
-    std::array<unsigned char, 4> binBytes{};
-    std::array<unsigned char, 6> time{};
-    {
-        std::lock_guard<std::recursive_mutex> lock(binFileMutex);
-        ImageFile image;
-        if (!image.open(binPath, false))
-            return 0;
-        image.readAt(kMainCodeIdOffset, binBytes.data(), binBytes.size());
-        image.readAt(buildTimeAddress, time.data(), time.size());
-    }
-    char binBuildTime[32];
-    std::snprintf(binBuildTime, sizeof binBuildTime, "%02x%02x.%02x%02x.%02x%02x", time[0], time[1], time[2],
-                  time[3], time[4], time[5]);
-
-    int score = tableBytes == binBytes ? 2 : 0;
-    const unsigned int tableId = tableBytes[1] * 256u + tableBytes[2];
-    const unsigned int binId = binBytes[1] * 256u + binBytes[2];
-    if (std::strncmp(tableBuildTime.c_str(), binBuildTime, 14) == 0 && tableId >= binId &&
-        tableBytes[3] == binBytes[3])
-        score += 1;
-    return score;
+    ImageIdentity image;
+    std::lock_guard<std::recursive_mutex> lock(binFileMutex);
+    return scoreHeader(header, readImageIdentity(binPath, scoredBuildTimeAddress(), image) ? &image : nullptr);
 }
 
 int FwRecordController::findTableInFolder(const char* folder, std::string& outPath, const char* binPath)
@@ -100,6 +141,11 @@ int FwRecordController::findTableInFolder(const char* folder, std::string& outPa
     // Entries in name order, so that ties the suffix rule leaves open are
     // decided the same way on every machine.
     const std::vector<platform::DirEntry> entries = platform::listDir(folder);
+    // The image is the same for every candidate: read once, when a candidate
+    // first needs it.
+    ImageIdentity image;
+    bool imageRead = false;
+    bool imageReadable = false;
     int best = -1;
     for (const platform::DirEntry& entry : entries) {
         if (entry.isDirectory || entry.name.empty() || entry.name[0] == '.')
@@ -107,9 +153,20 @@ int FwRecordController::findTableInFolder(const char* folder, std::string& outPa
         if (!isTableName(entry.name))
             continue;
         const std::string path = platform::joinPath(folder, entry.name);
-        if (platform::fileSize(path) < 0)
-            continue;   // gone since the listing
-        const int score = scoreTableForBin(path.c_str(), binPath);
+        // A table the listing showed as a regular file is opened here; one
+        // gone since is passed over. Anything else is left to the header
+        // reader, which says why it cannot be read.
+        std::FILE* opened = entry.isRegular ? platform::fopenListedFile(path, "rb") : nullptr;
+        if (!opened && (entry.isRegular ? errno == ENOENT : platform::fileSize(path) < 0))
+            continue;
+        TableHeader header;
+        CCsvParser::readHeader(path.c_str(), header, opened);
+        if (!imageRead && isMainCodeIdText(header.mainCodeId)) {
+            std::lock_guard<std::recursive_mutex> lock(binFileMutex);
+            imageReadable = readImageIdentity(binPath, scoredBuildTimeAddress(), image);
+            imageRead = true;
+        }
+        const int score = scoreHeader(header, imageReadable ? &image : nullptr);
         if (score > best) {
             outPath = path;
             best = score;

@@ -41,14 +41,15 @@ bool hasCsvExtension(const char* path)
 
 // Parses `path` in full; the parser and its table live on the heap (the
 // table is large), and the table's pin arrays stay valid while the parser
-// lives.
+// lives. The copy is made straight into its heap place: a temporary handed
+// to make_unique would put the whole table on the stack first.
 struct ParsedTable {
     std::unique_ptr<CCsvParser> parser;
     std::unique_ptr<RegisterTable> table;
 
     explicit ParsedTable(const char* path)
         : parser(std::make_unique<CCsvParser>(path))
-        , table(std::make_unique<RegisterTable>(parser->getTable()))
+        , table(new RegisterTable(parser->getTable()))
     {
     }
 };
@@ -227,6 +228,9 @@ void FwRecordController::mergeRegisters(const RegisterTable& t, bool offline)
     for (int i = 0; i < records; ++i)
         byName.emplace(table->getRecord(i).name, i);
 
+    // Every found record is stored with notification; the images it is
+    // written into are each written once, at the end.
+    ImageWriteBatch batch(*this);
     int count = storedRegisterCount(t);
     for (int i = 0; i < count; ++i) {
         const Register& reg = t.registers[i];

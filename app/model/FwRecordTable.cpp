@@ -16,6 +16,13 @@ int advance(int current)
 
 std::atomic<int> g_recordSerial{1};
 
+// A record's name field as a text (the field ends at its NUL or its size).
+template <std::size_t N>
+std::string textOf(const char (&field)[N])
+{
+    return std::string(field, strnlen(field, N));
+}
+
 int takeProcessSerial()
 {
     int current = g_recordSerial.load();
@@ -123,6 +130,50 @@ void FwRecordTable::clear()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     count_ = 0;
+    forgetIndices();
+}
+
+void FwRecordTable::forgetIndices()
+{
+    byCorrelationBuilt_ = false;
+    bySerialBuilt_ = false;
+    byCorrelation_.clear();
+    bySerial_.clear();
+}
+
+void FwRecordTable::noteReplaced(int index, const FwRecord& record)
+{
+    const FwRecord& old = records_[index];
+    if (old.serialNum != record.serialNum) {
+        bySerialBuilt_ = false;
+        bySerial_.clear();
+    }
+    if (std::strncmp(old.defineCorrelation, record.defineCorrelation, sizeof old.defineCorrelation) != 0) {
+        byCorrelationBuilt_ = false;
+        byCorrelation_.clear();
+    }
+}
+
+void FwRecordTable::noteAppended(int index)
+{
+    const FwRecord& r = records_[index];
+    if (byCorrelationBuilt_)
+        byCorrelation_[textOf(r.defineCorrelation)].push_back(index);
+    if (bySerialBuilt_)
+        bySerial_.emplace(r.serialNum, index);   // an earlier record of that serial stays first
+}
+
+const std::vector<int>& FwRecordTable::correlatedWith(const std::string& define) const
+{
+    if (!byCorrelationBuilt_) {
+        byCorrelation_.clear();
+        for (int i = 0; i < count_; ++i)
+            byCorrelation_[textOf(records_[i].defineCorrelation)].push_back(i);
+        byCorrelationBuilt_ = true;
+    }
+    static const std::vector<int> none;
+    const auto it = byCorrelation_.find(define);
+    return it == byCorrelation_.end() ? none : it->second;
 }
 
 FwRecord FwRecordTable::getRecord(int index) const
@@ -142,15 +193,27 @@ void FwRecordTable::forEachRecord(const std::function<void(const FwRecord&)>& vi
 
 bool FwRecordTable::setRecord(int index, const FwRecord& record, bool notify)
 {
+    return store(index, record, notify, false);
+}
+
+bool FwRecordTable::storeReadValues(int index, const FwRecord& record)
+{
+    return store(index, record, false, true);
+}
+
+bool FwRecordTable::store(int index, const FwRecord& record, bool notify, bool lastValueOnly)
+{
     FwRecord stored;
     std::vector<FwRecord> changed;
     {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         if (!validIndex(index))
             return false;
+        noteReplaced(index, record);
         records_[index] = record;
-        applyDefineLocked(records_[index], &changed);
-        stored = records_[index];
+        applyDefineLocked(records_[index], &changed, lastValueOnly);
+        if (notify)
+            stored = records_[index];
     }
     notifyUpdatedAll(changed);
     if (notify)
@@ -169,11 +232,16 @@ bool FwRecordTable::insertRecord(int position, const FwRecord& record, bool noti
             return false;
         if (position < 0 || position > count_)
             position = count_;
+        const bool append = position == count_;
         // Move the tail up one place; the last slot is recycled as the new one.
         std::rotate(records_.begin() + position, records_.begin() + count_,
                     records_.begin() + count_ + 1);
         records_[position] = record;
         ++count_;
+        if (append)
+            noteAppended(position);
+        else
+            forgetIndices();
         applyDefineLocked(records_[position], &changed);
         stored = records_[position];
         if (position > 0)
@@ -208,6 +276,7 @@ bool FwRecordTable::removeRecord(int index, bool notify)
     if (at >= 0) {
         std::rotate(records_.begin() + at, records_.begin() + at + 1, records_.begin() + count_);
         --count_;
+        forgetIndices();
     }
     return true;
 }
@@ -254,11 +323,14 @@ int FwRecordTable::indexOfName(const std::string& name) const
 int FwRecordTable::indexOfSerialNum(int serial) const
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    for (int i = 0; i < count_; ++i) {
-        if (records_[i].serialNum == serial)
-            return i;
+    if (!bySerialBuilt_) {
+        bySerial_.clear();
+        for (int i = 0; i < count_; ++i)
+            bySerial_.emplace(records_[i].serialNum, i);   // the first of a serial number
+        bySerialBuilt_ = true;
     }
-    return -1;
+    const auto it = bySerial_.find(serial);
+    return it == bySerial_.end() ? -1 : it->second;
 }
 
 int FwRecordTable::indexOfRecord(const FwRecord& record) const
@@ -266,16 +338,16 @@ int FwRecordTable::indexOfRecord(const FwRecord& record) const
     return indexOfSerialNum(record.serialNum);
 }
 
-void FwRecordTable::applyDefineLocked(const FwRecord& define, std::vector<FwRecord>* changed)
+void FwRecordTable::applyDefineLocked(const FwRecord& define, std::vector<FwRecord>* changed, bool lastValueOnly)
 {
-    if (!define.isDefine)
+    if (!define.isDefine || define.values.empty())
         return;
-    for (int v : define.values) {
+    const std::vector<int>& correlated = correlatedWith(textOf(define.name));
+    for (size_t k = lastValueOnly ? define.values.size() - 1 : 0; k < define.values.size(); ++k) {
+        const int v = define.values[k];
         bool on = v == kEmptyValue ? define.defaultValue > 0 : v > 0;
-        for (int i = 0; i < count_; ++i) {
+        for (int i : correlated) {
             FwRecord& r = records_[i];
-            if (std::strcmp(r.defineCorrelation, define.name) != 0)
-                continue;
             bool was = r.enabled;
             r.enabled = on;
             if (changed && was != on)

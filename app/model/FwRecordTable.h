@@ -15,6 +15,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 inline constexpr int kMaxRecords = 1600;
@@ -47,6 +48,11 @@ public:
     // about the record itself. An index not below the count does nothing and
     // gives false.
     bool setRecord(int index, const FwRecord& record, bool notify);
+    // Stores a record whose per-image values were just read from an image,
+    // without notification. As a define it applies only its last value (the
+    // image read last), which decides anyway: the flags end as setRecord
+    // leaves them, and the observers hear only of the flags that end changed.
+    bool storeReadValues(int index, const FwRecord& record);
     // Calls `visit` with every record in table order, without copying them.
     // It runs under the table's lock: it must neither change the table nor
     // wait for another thread.
@@ -93,12 +99,33 @@ public:
 
     std::recursive_mutex& mutex() const { return mutex_; }
 
+    // Calls f(records, count) with the records themselves under the table's
+    // lock, for a read of many records that need not copy each one. f must
+    // neither keep the pointer nor change or notify anything.
+    template <typename F>
+    decltype(auto) withRecords(F&& f) const
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        return f(static_cast<const FwRecord*>(records_.data()), count_);
+    }
+
 private:
     bool validIndex(int index) const { return index >= 0 && index < count_; }
+    // setRecord, the define applied with each of its values or its last only.
+    bool store(int index, const FwRecord& record, bool notify, bool lastValueOnly);
     int takeSerial();
-    // Applies a define under the lock; the records whose flag changed are
-    // appended to `changed`.
-    void applyDefineLocked(const FwRecord& define, std::vector<FwRecord>* changed);
+    // Record `index` is replaced by `record`: the look-up indices follow.
+    void noteReplaced(int index, const FwRecord& record);
+    // A record was appended at the end: the look-up indices follow.
+    void noteAppended(int index);
+    // Records moved or went: the look-up indices are built again when needed.
+    void forgetIndices();
+    // Indices of the records that name `define` as their define, ascending.
+    const std::vector<int>& correlatedWith(const std::string& define) const;
+    // Applies a define under the lock, each of its values in turn or only the
+    // last; the records whose flag changed are appended to `changed` at each
+    // change.
+    void applyDefineLocked(const FwRecord& define, std::vector<FwRecord>* changed, bool lastValueOnly = false);
     std::vector<Observer*> observersCopy() const;
     void notifyUpdatedAll(const std::vector<FwRecord>& records);
 
@@ -107,4 +134,13 @@ private:
     std::vector<FwRecord> records_;   // kMaxRecords slots
     int count_ = 0;
     int nextSerial_ = 1;
+    // Look-up indices over the records, built on first use after a change
+    // that moved records or changed a key: the records by define correlation
+    // (ascending), and the first record of each serial number. They keep
+    // define propagation and the observers' look-ups by serial number from
+    // walking the whole table.
+    mutable std::unordered_map<std::string, std::vector<int>> byCorrelation_;
+    mutable bool byCorrelationBuilt_ = false;
+    mutable std::unordered_map<int, int> bySerial_;
+    mutable bool bySerialBuilt_ = false;
 };

@@ -50,7 +50,7 @@ void BM_ParseOfflineTable(benchmark::State& state)
         auto controller = std::make_unique<FwRecordController>(prompt, pages);
         state.ResumeTiming();
         auto parser = std::make_unique<CCsvParser>(path.c_str());
-        auto table = std::make_unique<RegisterTable>(parser->getTable());
+        std::unique_ptr<RegisterTable> table(new RegisterTable(parser->getTable()));   // straight into the heap
         benchmark::DoNotOptimize(table->registerCount);
         table.reset();
         parser.reset();

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -137,11 +138,72 @@ BENCHMARK(BM_ParsePlainTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseScrambledTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadTableBytes)->Unit(benchmark::kMicrosecond);
 
+// Tables of n registers in blocks of eight: seven registers that name the
+// block's define, then the define (default 0) in a "DefineTable" section of
+// its own; without defines that section has another name. Written on first use.
+std::map<std::pair<int, bool>, std::string> definesTables;
+
+const std::string& definesTable(int n, bool defines)
+{
+    std::string& path = definesTables[{n, defines}];
+    if (path.empty()) {
+        std::string t = "Lundrax,,,,,\n\nStart Address,00008000,,ID Address,00009f00,64,MainCodeID,01 02 05 01,"
+                        "BuildTime,202611150915\n"
+                        "Addr,\tOffset,\tBytes,\tRegister Name,\tDefault,\tDescription,    DefineCorrelation\n";
+        char buf[160];
+        for (int i = 0; i < n; ++i) {
+            const int block = i / 8;
+            if (i % 8 == 0)
+                t += "////Group" + std::to_string(block) + "\n";
+            if (i % 8 == 7) {
+                t += defines ? "////DefineTable\n" : "////Switches\n";
+                std::snprintf(buf, sizeof buf, "0x00001000,%d,1,D%d,0,Switch %d,\n", block % 8, block, block);
+            } else {
+                std::snprintf(buf, sizeof buf, "0x%08x,%d,1,Param%d,%d,Description of parameter %d,D%d\n",
+                              (i / 4) * 4, i % 4, i, i % 256, i, block);
+            }
+            t += buf;
+        }
+        path = (std::filesystem::temp_directory_path()
+                / ("lundrax-bench-" + std::to_string(getpid()) + "-" + std::to_string(n) + (defines ? "d" : "p")
+                   + ".csv"))
+                   .string();
+        FILE* out = std::fopen(path.c_str(), "wb");
+        std::fwrite(t.data(), 1, t.size(), out);
+        std::fclose(out);
+    }
+    return path;
+}
+
+void parseDefines(benchmark::State& state, bool defines)
+{
+    const int n = static_cast<int>(state.range(0));
+    const std::string& path = definesTable(n, defines);
+    for (auto _ : state) {
+        auto parser = std::make_unique<CCsvParser>(path.c_str());
+        if (parser->lookUp(("Param" + std::to_string(n - 2)).c_str()) == nullptr) {
+            state.SkipWithError("table did not parse");
+            break;
+        }
+        benchmark::DoNotOptimize(parser.get());
+    }
+    state.SetComplexityN(n);
+}
+
+// One define per eight registers, each after the registers that name it.
+void BM_ParseWithDefines(benchmark::State& state) { parseDefines(state, true); }
+// The floor: the same rows, none of them a define.
+void BM_ParseWithoutDefines(benchmark::State& state) { parseDefines(state, false); }
+BENCHMARK(BM_ParseWithDefines)->RangeMultiplier(2)->Range(200, 1600)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseWithoutDefines)->RangeMultiplier(2)->Range(200, 1600)->Complexity()->Unit(benchmark::kMillisecond);
+
 struct Cleanup {
     ~Cleanup()
     {
         for (bool s : {false, true})
             std::remove(scratchPath(s).c_str());
+        for (const auto& entry : definesTables)
+            std::remove(entry.second.c_str());
     }
 } cleanup;
 

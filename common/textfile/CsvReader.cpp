@@ -116,6 +116,18 @@ bool CsvReader::openStream(FILE* stream)
     return true;
 }
 
+bool CsvReader::openFreshStream(FILE* stream)
+{
+    if (stream == nullptr)
+        return openStream(stream);   // says why
+    if (file && file != stream)
+        std::fclose(file);
+    file = stream;
+    moreRows = true;
+    skipLines();
+    return true;
+}
+
 void CsvReader::skipLines()
 {
     int n = skipCount < 0 ? -skipCount : skipCount;

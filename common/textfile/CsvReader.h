@@ -25,6 +25,9 @@ public:
     bool open(const char* path);
     // Takes a stream opened by the caller and rewinds it; the reader closes it.
     bool openStream(FILE* stream);
+    // The same for a stream the caller has just opened, still at its start:
+    // it is not rewound.
+    bool openFreshStream(FILE* stream);
 
     bool hasMoreRows() const { return moreRows; }
     // Empties `fields` and reads the next row into it.

@@ -1,12 +1,15 @@
 #include "parser/CCsvParser.h"
 
-#include "tests/common/textfile/SpecialFiles.h"
+#include "tests/common/textfile/NonRegularFiles.h"
 #include "tests/parser/ParserFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -489,6 +492,83 @@ TEST_F(ParserTest, HeaderOnlyConstructor)
         EXPECT_FALSE(t->hasUsbDescId);
         EXPECT_EQ(t->registerCount, 0);
     }
+}
+
+TEST_F(ParserTest, ReadHeaderGivesWhatTheHeaderOnlyConstructorGives)
+{
+    // Name and text of each file; no text: the file does not exist.
+    const std::string longCell(700, 'x');
+    const struct {
+        const char* name;
+        std::optional<std::string> text;
+    } cases[] = {
+        {"plain.csv", offlineHeader("00 01 02 01", "\tBytes", ",,,UsbDescId,01020304") + kReg},
+        {"scrambled.tbl", scrambled(offlineHeader("05 01 02 00") + kReg)},
+        {"online.csv", onlineHeader()},
+        {"online_short.csv", std::string("Online Lundrax\nMainCodeID,1\n")},
+        {"online_none.csv", std::string("Online Lundrax\nMainCodeID,,BuildTime,2026,x\n")},
+        {"short_address.csv", kShortAddress + "Addr\n"},
+        {"wide_id.csv", offlineHeader("100 01 02 301") + kReg},
+        {"offline.csv", "Offline Lundrax\n" + offlineHeader().substr(13)},
+        {"section.csv", std::string("////Group\nshort Reg,0x0,0,2,Text\n")},
+        {"blank.csv", std::string("\n,,,\n\n")},
+        {"empty.csv", std::string()},
+        // Rows longer than the reader's buffer.
+        {"long.csv", "Lundrax," + longCell + "\n\n" + offlineHeader().substr(14) + kReg},
+        {"table.csv.bak", offlineHeader() + kReg},
+        {"noextension", offlineHeader() + kReg},
+        {"missing.csv", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::string path = c.text ? tmp_.write(c.name, *c.text) : tmp_.path(c.name);
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        auto parser = std::make_unique<CCsvParser>(path.c_str(), true);
+        const std::string constructorOut = ::testing::internal::GetCapturedStdout();
+        const std::string constructorErr = ::testing::internal::GetCapturedStderr();
+        std::unique_ptr<RegisterTable> t(new RegisterTable(parser->getTable()));
+
+        // By name, and from the file opened by the caller.
+        for (const bool opened : {false, true}) {
+            std::FILE* stream = opened ? std::fopen(path.c_str(), "rb") : nullptr;
+            if (opened && !stream)
+                continue;
+            TableHeader header;
+            std::strcpy(header.mainCodeId, "stale");
+            ::testing::internal::CaptureStdout();
+            ::testing::internal::CaptureStderr();
+            CCsvParser::readHeader(path.c_str(), header, stream);
+            EXPECT_EQ(::testing::internal::GetCapturedStdout(), constructorOut) << c.name;
+            EXPECT_EQ(::testing::internal::GetCapturedStderr(), opened ? "" : constructorErr) << c.name;
+            EXPECT_STREQ(header.mainCodeId, t->mainCodeId) << c.name << (opened ? " opened" : "");
+            EXPECT_STREQ(header.buildTime, t->buildTime) << c.name << (opened ? " opened" : "");
+        }
+    }
+}
+
+TEST_F(ParserTest, ADefineDisablesOnlyRegistersOfTheTableBeingParsed)
+{
+    // Parsed again on the same object, a table whose define names registers
+    // at other places than the first table's.
+    const std::string first = tmp_.write("first.csv", offlineHeader() +
+                                                          "////Main\n0x0,0,1,A,1,Uses,EN\n0x0,1,1,B,1,Uses,EN\n"
+                                                          "////DefineTable\n0x8,0,1,EN,0,,\n");
+    const std::string second = tmp_.write("second.csv", offlineHeader() +
+                                                            "////Main\n0x0,0,1,C,1,Uses,OTHER\n0x0,1,1,D,1,Uses,OTHER\n"
+                                                            "0x0,2,1,E,1,Uses,EN\n////DefineTable\n0x8,0,1,EN,0,,\n"
+                                                            "////Later\n0x0,3,1,F,1,Uses,EN\n"
+                                                            "////DefineTable\n0x8,1,1,EN,0,,\n");
+    Parsed p = parseFile(first);
+    EXPECT_FALSE(p.table->registers[0].enabled);
+    EXPECT_FALSE(p.table->registers[1].enabled);
+    ASSERT_TRUE(p.parser->init(second.c_str()));
+    std::unique_ptr<RegisterTable> t(new RegisterTable(p.parser->getTable()));
+    ASSERT_EQ(t->registerCount, 6);
+    std::string enabled;
+    for (int i = 0; i < t->registerCount; ++i)
+        enabled += t->registers[i].enabled ? '1' : '0';
+    // C and D keep theirs; E and F go, F by the second define of that name.
+    EXPECT_EQ(enabled, "110000");
 }
 
 TEST_F(ParserTest, SearchFindsTheFirstMatchDepthFirst)

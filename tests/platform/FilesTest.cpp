@@ -1,10 +1,12 @@
 #include "platform/Files.h"
 
-#include "tests/common/textfile/SpecialFiles.h"
+#include "tests/common/textfile/NonRegularFiles.h"
 #include "tests/common/textfile/TempFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -83,6 +85,45 @@ TEST(Files, ListDirIsSortedByName)
     }
     EXPECT_EQ(names, (std::vector<std::string>{"C.txt", "a.csv", "a.tbl", "b.csv", "folder"}));
     EXPECT_TRUE(platform::listDir(tmp.path("missing")).empty());
+}
+
+TEST(Files, ListDirTellsRegularFilesFromTheRest)
+{
+    TempFiles tmp;
+    tmp.write("file", "data");
+    std::filesystem::create_directory(tmp.path("folder"));
+    makeFifo(tmp.path("fifo"));
+    ASSERT_EQ(::symlink("file", tmp.path("to-file").c_str()), 0);
+    ASSERT_EQ(::symlink("folder", tmp.path("to-folder").c_str()), 0);
+    ASSERT_EQ(::symlink("gone", tmp.path("to-nothing").c_str()), 0);
+    std::string kinds;
+    for (const auto& e : platform::listDir(tmp.dir()))
+        kinds += e.name + (e.isDirectory ? " d" : "") + (e.isRegular ? " r" : "") + ";";
+    EXPECT_EQ(kinds, "fifo;file r;folder d;to-file r;to-folder d;to-nothing;");
+}
+
+TEST(Files, AListedFileIsStillCheckedWhenOpened)
+{
+    TempFiles tmp;
+    const std::string regular = tmp.write("regular", "data");
+    std::FILE* f = platform::fopenListedFile(regular, "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(::fcntl(::fileno(f), F_GETFL) & O_NONBLOCK, 0) << "handed over in blocking mode";
+    char text[8] = {};
+    EXPECT_EQ(std::fread(text, 1, sizeof text, f), 4u);
+    EXPECT_STREQ(text, "data");
+    std::fclose(f);
+    errno = 0;
+    EXPECT_EQ(platform::fopenListedFile(tmp.path("missing"), "rb"), nullptr);
+    EXPECT_EQ(errno, ENOENT) << "a file gone since the listing";
+    // Replaced by a FIFO since the listing: refused, without waiting for a writer.
+    makeFifo(tmp.path("fifo"));
+    const auto result = runBounded([&] {
+        std::FILE* fifo = platform::fopenListedFile(tmp.path("fifo"), "rb");
+        return std::string(fifo ? "opened" : "refused");
+    });
+    ASSERT_TRUE(result.has_value()) << "the FIFO blocked";
+    EXPECT_EQ(*result, "refused");
 }
 
 TEST(Files, WhatIsNoRegularFileIsRefusedAtOnce)

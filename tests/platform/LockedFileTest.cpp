@@ -1,6 +1,6 @@
 #include "platform/LockedFile.h"
 
-#include "tests/common/textfile/SpecialFiles.h"
+#include "tests/common/textfile/NonRegularFiles.h"
 #include "tests/common/textfile/TempFiles.h"
 
 #include <gtest/gtest.h>

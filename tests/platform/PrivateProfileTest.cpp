@@ -1,6 +1,6 @@
 #include "platform/PrivateProfile.h"
 
-#include "tests/common/textfile/SpecialFiles.h"
+#include "tests/common/textfile/NonRegularFiles.h"
 
 #include <gtest/gtest.h>
 

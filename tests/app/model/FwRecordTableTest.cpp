@@ -249,6 +249,87 @@ TEST(FwRecordTableTest, DefinePropagationRules)
     }
 }
 
+TEST(FwRecordTableTest, ReadValuesApplyOnlyTheLastImage)
+{
+    // Per row: the define's values, the dependent's flag before; what setRecord
+    // and storeReadValues tell and leave.
+    struct Case {
+        std::vector<int> values;
+        bool enabledBefore;
+        std::vector<std::string> setRecordTells;
+        std::vector<std::string> storeTells;
+        bool enabledAfter;
+    };
+    const Case cases[] = {
+        {{0, 1}, true, {"upd:2-", "upd:2+"}, {}, true},
+        {{1, 0}, true, {"upd:2-"}, {"upd:2-"}, false},
+        {{0, 1, 0}, false, {"upd:2+", "upd:2-"}, {}, false},
+        {{5}, false, {"upd:2+"}, {"upd:2+"}, true},
+    };
+    for (const Case& c : cases) {
+        for (const bool store : {false, true}) {
+            FwRecordTable t;
+            t.insertRecord(-1, define("DEF", 1, {}), false);
+            t.insertRecord(-1, dependent("p", 2, "DEF", c.enabledBefore), false);
+            LogObserver o;
+            t.attach(&o);
+            if (store)
+                t.storeReadValues(0, define("DEF", 1, c.values));
+            else
+                t.setRecord(0, define("DEF", 1, c.values), false);
+            EXPECT_EQ(o.log, store ? c.storeTells : c.setRecordTells) << c.values.size() << " values, store " << store;
+            EXPECT_EQ(t.getRecord(1).enabled, c.enabledAfter);
+            EXPECT_EQ(t.getRecord(0).values, c.values);
+        }
+    }
+}
+
+TEST(FwRecordTableTest, LookUpsFollowEveryChangeOfTheTable)
+{
+    // After each step, every serial number is found where it first stands,
+    // and a define reaches exactly the records that name it.
+    FwRecordTable t;
+    auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        for (int serial = 0; serial <= 12; ++serial) {
+            int first = -1;
+            for (int i = 0; i < t.getCount() && first < 0; ++i)
+                if (t.getRecord(i).serialNum == serial)
+                    first = i;
+            EXPECT_EQ(t.indexOfSerialNum(serial), first) << serial;
+        }
+        for (const bool on : {false, true}) {
+            t.propagateDefine(define("A", 99, {on ? 1 : 0}), false);
+            for (int i = 0; i < t.getCount(); ++i) {
+                const FwRecord r = t.getRecord(i);
+                if (std::strcmp(r.defineCorrelation, "A") == 0)
+                    EXPECT_EQ(r.enabled, on) << r.name;
+                else
+                    EXPECT_TRUE(r.enabled) << r.name;
+            }
+        }
+    };
+    for (int k = 1; k <= 4; ++k)
+        t.insertRecord(-1, dependent(("r" + std::to_string(k)).c_str(), k, k % 2 ? "A" : "B"), false);
+    check("appended");
+    t.insertRecord(1, dependent("r5", 5, "A"), false);
+    check("inserted in the middle");
+    t.insertRecord(-1, dependent("r6", 6, "A"), false);
+    check("appended again");
+    t.removeRecord(0, false);
+    check("removed the first");
+    t.setRecord(2, dependent("r7", 7, "A"), false);
+    check("replaced by another serial and define");
+    t.setRecord(0, dependent("r5", 5, "B"), false);
+    check("another define");
+    t.insertRecord(-1, dependent("again", 7, "A"), false);
+    check("a serial number twice: the first counts");
+    t.clear();
+    check("cleared");
+    t.insertRecord(-1, dependent("r8", 8, "A"), false);
+    check("filled again");
+}
+
 TEST(FwRecordTableTest, RemoveNotifiesWhileStillThereThenPropagates)
 {
     FwRecordTable t;

@@ -9,6 +9,7 @@
 #include "app/model/ParameterPage.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -56,19 +57,24 @@ public:
     void reload() override
     {
         ++reloads;
-        std::vector<int> rows;
+        std::vector<FwRecord> listed;
         if (name_ == kFavoritePageName) {
             if (controller_) {
                 for (int index : controller_->favoriteRecords)
-                    addRow(rows, controller_->getRecord(index));
+                    addRow(listed, controller_->getRecord(index));
             }
         } else if (table_) {
             int n = table_->getCount();
             for (int i = 0; i < n; ++i)
-                addRow(rows, table_->getRecord(i));
+                addRow(listed, table_->getRecord(i));
         }
         std::lock_guard<std::mutex> lock(mutex_);
-        rows_ = rows;
+        rows_.clear();
+        shown_.clear();
+        for (const FwRecord& r : listed) {
+            rows_.push_back(r.serialNum);
+            shown_[r.serialNum] = r;
+        }
     }
 
     void copyValueToDefaultColumn() override { log("copyValueToDefaultColumn"); }
@@ -110,17 +116,22 @@ public:
             rows_.insert(it + 1, inserted.serialNum);
         else
             rows_.push_back(inserted.serialNum);
+        shown_[inserted.serialNum] = inserted;
     }
     void onRecordRemoved(FwRecord record) override
     {
         std::lock_guard<std::mutex> lock(mutex_);
         ++removedCount;
         rows_.erase(std::remove(rows_.begin(), rows_.end(), record.serialNum), rows_.end());
+        shown_.erase(record.serialNum);
     }
     void onRecordUpdated(FwRecord record) override
     {
         std::lock_guard<std::mutex> lock(mutex_);
         updated.push_back(record);
+        // A row of the page shows the record as it was told.
+        if (std::find(rows_.begin(), rows_.end(), record.serialNum) != rows_.end())
+            shown_[record.serialNum] = record;
     }
     void onValuesCleared() override
     {
@@ -132,6 +143,18 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex_);
         return rows_;
+    }
+    // What the page shows: each row's record as the last reload or update
+    // gave it, in row order.
+    std::vector<FwRecord> shown() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::vector<FwRecord> out;
+        for (int serial : rows_) {
+            auto it = shown_.find(serial);
+            out.push_back(it != shown_.end() ? it->second : FwRecord());
+        }
+        return out;
     }
     std::vector<std::string> calls() const
     {
@@ -165,10 +188,10 @@ private:
         return std::string(r.name).find(filter_) != std::string::npos
             || std::string(r.description).find(filter_) != std::string::npos;
     }
-    void addRow(std::vector<int>& rows, const FwRecord& r) const
+    void addRow(std::vector<FwRecord>& rows, const FwRecord& r) const
     {
         if (matches(r))
-            rows.push_back(r.serialNum);
+            rows.push_back(r);
     }
     void log(const std::string& call)
     {
@@ -184,6 +207,7 @@ private:
     FwRecordController* controller_ = nullptr;
     mutable std::mutex mutex_;
     std::vector<int> rows_;
+    std::map<int, FwRecord> shown_;   // by serial number
     std::vector<std::string> calls_;
 };
 

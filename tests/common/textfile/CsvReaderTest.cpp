@@ -189,19 +189,27 @@ TEST(CsvReader, VerboseOpenAnnouncesTheFile)
 
 TEST(CsvReader, OpenStreamRewindsAndTakesTheStream)
 {
+    // A stream one byte in: openStream starts from the beginning again,
+    // openFreshStream (for a stream just opened) where the stream stands.
     static const char text[] = "a,b\nc\n";
-    FILE* stream = fmemopen(const_cast<char*>(text), sizeof text - 1, "r");
-    ASSERT_NE(stream, nullptr);
-    std::fgetc(stream);
+    for (const bool fresh : {false, true}) {
+        FILE* stream = fmemopen(const_cast<char*>(text), sizeof text - 1, "r");
+        ASSERT_NE(stream, nullptr);
+        std::fgetc(stream);
+        CsvReader reader;
+        reader.setEnclosure('"', 3);
+        ASSERT_TRUE(fresh ? reader.openFreshStream(stream) : reader.openStream(stream));   // the reader closes it
+        std::vector<std::string> row;
+        reader.getRow(row);
+        EXPECT_EQ(row, fresh ? (std::vector<std::string>{"", "b"}) : (std::vector<std::string>{"a", "b"}));
+        reader.getRow(row);
+        EXPECT_EQ(row, std::vector<std::string>{"c"});
+        EXPECT_FALSE(reader.hasMoreRows());
+    }
     CsvReader reader;
-    reader.setEnclosure('"', 3);
-    ASSERT_TRUE(reader.openStream(stream));   // the reader closes it
-    std::vector<std::string> row;
-    reader.getRow(row);
-    EXPECT_EQ(row, (std::vector<std::string>{"a", "b"}));
-    reader.getRow(row);
-    EXPECT_EQ(row, std::vector<std::string>{"c"});
-    EXPECT_FALSE(reader.hasMoreRows());
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(reader.openFreshStream(nullptr));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Fatal error : unable to open input file from file pointer\n");
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "common/textfile/IniFile.h"
 
-#include "tests/common/textfile/SpecialFiles.h"
+#include "tests/common/textfile/NonRegularFiles.h"
 #include "tests/common/textfile/TempFiles.h"
 
 #include <gtest/gtest.h>

@@ -27,7 +27,7 @@ struct FieldSpec {
 
 // A frame component as the operation factory makes one from the database:
 // the given text attributes, the methods "serialize,deserialize,checkCrc",
-// and one big-endian field per spec holding 0 (the checksum field "CRC"
+// and one big-endian field per FieldSpec entry holding 0 (the checksum field "CRC"
 // covers from "Status" on).
 inline std::unique_ptr<Component> frame(const std::string& id, const std::map<std::string, std::string>& attributes,
                                         const std::vector<FieldSpec>& fields)

@@ -9,7 +9,7 @@ namespace hid_test {
 
 class Descriptor {
 public:
-    // A short item: tag and type as in the HID specification, the data in
+    // A short item: tag and type as HID report descriptors code them, the data in
     // the fewest bytes that hold it (or in `size` bytes when given).
     Descriptor& item(int tag, int type, std::uint32_t value, int size = -1)
     {

@@ -93,3 +93,42 @@ TEST_F(ImageTest, AWorkerToldOfAFailedWriteHoldsNoLockMeanwhile)
     limit.lift();
     EXPECT_EQ(probe.shown, std::vector<std::string>{"Can not write the firmware image " + image + "."});
 }
+
+// A write batch collects only the stores of the thread that opened it: the
+// user interface's edit reaches the file at once while the worker's batch is
+// open (the words collected so far go in first), and the worker's later
+// stores go in when it closes.
+TEST_F(ImageTest, ABatchTakesOnlyItsOwnThreadsWrites)
+{
+    ASSERT_TRUE(controller->loadOfflineTable(copyExample("offline_pins.csv").c_str()));
+    ASSERT_TRUE(loadImage(copyExample("offline_pins.bin")));
+    const std::string working = controller->workBinPaths[0];
+    const Bytes before = slice(fileBytes(working), 0x8000, 4);
+
+    std::promise<void> first;
+    std::promise<void> edited;
+    std::promise<void> second;
+    std::promise<void> close;
+    std::thread worker([&] {
+        FwRecordController::ImageWriteBatch batch(*controller);
+        edit("MaxX", 0x1234);
+        first.set_value();
+        edited.get_future().wait();
+        edit("MaxX", 0x4321);
+        second.set_value();
+        close.get_future().wait();
+    });
+    std::vector<Bytes> seen;
+    first.get_future().wait();
+    seen.push_back(slice(fileBytes(working), 0x8000, 4));
+    edit("MaxY", 0x5678);
+    seen.push_back(slice(fileBytes(working), 0x8000, 4));
+    edited.set_value();
+    second.get_future().wait();
+    seen.push_back(slice(fileBytes(working), 0x8000, 4));
+    close.set_value();
+    worker.join();
+    seen.push_back(slice(fileBytes(working), 0x8000, 4));
+    EXPECT_EQ(seen, (std::vector<Bytes>{before, {0x12, 0x34, 0x56, 0x78}, {0x12, 0x34, 0x56, 0x78},
+                                        {0x43, 0x21, 0x56, 0x78}}));
+}

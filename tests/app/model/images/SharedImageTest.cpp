@@ -4,7 +4,7 @@
 // before the image is saved.
 
 #include "tests/app/model/images/ImageTestSupport.h"
-#include "tests/common/textfile/SpecialFiles.h"
+#include "tests/common/textfile/NonRegularFiles.h"
 
 #include <chrono>
 #include <csignal>

@@ -3,7 +3,7 @@
 // the usual message, and saves through a link replace its target.
 
 #include "tests/app/model/images/ImageTestSupport.h"
-#include "tests/common/textfile/SpecialFiles.h"
+#include "tests/common/textfile/NonRegularFiles.h"
 
 #include <functional>
 

@@ -1,0 +1,46 @@
+#include "app/model/ImageWordWrite.h"
+
+#include "app/model/ImageFile.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+uint32_t ImageWordWrite::into(uint32_t word) const
+{
+    uint32_t out = word;
+    paramword::insertField(word, value, kind, lsb, bits, &out);
+    return out;
+}
+
+void applyWordWrite(ImageFile& file, const ImageWordWrite& write)
+{
+    if (!write.writable() || !file.contains(write.offset, 4))
+        return;
+    unsigned char bytes[4];
+    file.readAt(write.offset, bytes, 4);
+    paramword::writeBigEndian32(write.into(paramword::readBigEndian32(bytes)), bytes);
+    file.writeAt(write.offset, bytes, 4);
+}
+
+WordWriteResult writeWordAt(int fd, const ImageWordWrite& write)
+{
+    if (!write.writable())
+        return WordWriteResult::Skipped;
+    if (fd < 0 || write.offset < 0)
+        return fd < 0 ? WordWriteResult::Failed : WordWriteResult::Skipped;
+    unsigned char bytes[4];
+    ssize_t got;
+    do {
+        got = ::pread(fd, bytes, sizeof bytes, write.offset);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0)
+        return WordWriteResult::Failed;
+    if (got < static_cast<ssize_t>(sizeof bytes))
+        return WordWriteResult::Skipped;   // an image never grows
+    paramword::writeBigEndian32(write.into(paramword::readBigEndian32(bytes)), bytes);
+    ssize_t put;
+    do {
+        put = ::pwrite(fd, bytes, sizeof bytes, write.offset);
+    } while (put < 0 && errno == EINTR);
+    return put == static_cast<ssize_t>(sizeof bytes) ? WordWriteResult::Written : WordWriteResult::Failed;
+}
