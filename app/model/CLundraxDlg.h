@@ -152,6 +152,15 @@ public:
     // its change as typing does.
     void setItemText(int id, const std::string& text);
 
+    // ---- Device ----
+    // Passes the chip index that the on-line table's name selects (control
+    // 1013, "_S0" to "_S3") to the USB I/O library; other names pass nothing
+    // and the chip chosen before stays. Before every connect and edit.
+    void setChipIndexFromTableName();
+    // Closes the device (reporting to the operating system back on) and
+    // empties every record's RAM value texts; says so when closing fails.
+    void closeDeviceAndClear();
+
     // ---- Posted messages ----
     // Any thread: queues the message for the UI thread, in order.
     void postMessage(int message, long lParam = 0);
