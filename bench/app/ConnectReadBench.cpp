@@ -13,45 +13,20 @@
 #include "app/ui/QtUiDispatcher.h"
 #include "app/ui/RegisterShowPageView.h"
 #include "bench/app/FullTables.h"
-#include "platform/ostrel/VirtualController.h"
+#include "bench/app/QtBenchmarkMain.h"
+#include "bench/app/VirtualRam.h"
 
 #include <benchmark/benchmark.h>
-
-#include <QApplication>
 
 #include <memory>
 #include <string>
 
 namespace {
 
-constexpr int kRegisters = 1600;
-constexpr uint32_t kFirstWord = 0x20000000;
-
-// The virtual controller plugged in, its words filled, no call log.
-void prepareDevice()
-{
-    ostrel::VirtualController& device = ostrel::VirtualController::instance();
-    device.reset();
-    device.setCallLog(false);
-    device.plugIn();
-    for (uint32_t k = 0; k < kRegisters / 4; ++k)
-        device.setWord(kFirstWord + k * 4, 0x01020304 * (k + 1));
-}
-
-void perRegister(benchmark::State& state)
-{
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRegisters);
-    state.counters["per_register"] = benchmark::Counter(
-        kRegisters, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
-// The last register's value as the device holds it: the low byte of the last
-// word.
-std::string lastValue()
-{
-    const uint32_t word = ostrel::VirtualController::instance().word(kFirstWord + (kRegisters / 4 - 1) * 4);
-    return std::to_string(word & 0xFF);
-}
+using virtualram::kFirstWord;
+using virtualram::kRegisters;
+using virtualram::lastValue;
+using virtualram::prepareDevice;
 
 void connectAndRead(benchmark::State& state, UiDispatcher& ui, PageWindowFactory* windows, bool progressWindow)
 {
@@ -81,7 +56,7 @@ void connectAndRead(benchmark::State& state, UiDispatcher& ui, PageWindowFactory
     }
     if (std::string(dlg.controller.getRecord(kRegisters - 1).currentValue) != lastValue())
         state.SkipWithError("the last register read a wrong value");
-    perRegister(state);
+    virtualram::countRegisters(state);
 }
 
 void BM_ConnectToLastPageUpdate(benchmark::State& state)
@@ -90,14 +65,14 @@ void BM_ConnectToLastPageUpdate(benchmark::State& state)
     RegisterShowPageViewFactory views;
     connectAndRead(state, ui, &views, true);
 }
-BENCHMARK(BM_ConnectToLastPageUpdate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConnectToLastPageUpdate)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ConnectToLastPageUpdateWithoutWindows(benchmark::State& state)
 {
     InlineDispatcher ui;
     connectAndRead(state, ui, nullptr, false);
 }
-BENCHMARK(BM_ConnectToLastPageUpdateWithoutWindows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConnectToLastPageUpdateWithoutWindows)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What Connect and the read worker ask of the stand-in: close nothing, open,
 // stop reporting, read the firmware id, stop reporting again, one word read
@@ -122,7 +97,7 @@ void BM_StandInCallsAlone(benchmark::State& state)
         IO_ReportToOS(h, 1, 0);
         IO_CloseDevice(h);
     }
-    perRegister(state);
+    virtualram::countRegisters(state);
 }
 BENCHMARK(BM_StandInCallsAlone)->Unit(benchmark::kMillisecond);
 
@@ -130,14 +105,5 @@ BENCHMARK(BM_StandInCallsAlone)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    int qtArgc = 1;
-    QApplication app(qtArgc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runQtBenchmarks(argc, argv);
 }
