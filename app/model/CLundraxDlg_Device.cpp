@@ -24,9 +24,11 @@ namespace {
 constexpr int kReinitPauseMs = 2000;
 // Bytes of the firmware id shown.
 constexpr int kFirmwareIdShown = 12;
+// The register table file type of the on-line format (a section table is 0).
+constexpr int kOnlineTableFileType = 1;
 
-// "Firmware ID: " and the first bytes of the id as lower-case hexadecimal
-// pairs separated by blanks.
+// "Firmware ID:" and the first bytes of the id, each as a blank and a
+// lower-case hexadecimal pair.
 std::string firmwareIdText(const FirmwareIdBuffer& id)
 {
     std::string text = "Firmware ID:";
@@ -100,7 +102,8 @@ void CLundraxDlg::connectDevice()
 
 void CLundraxDlg::warnChannelOverStd()
 {
-    if (controller.onlineTableType != 1 || !settings::OfflineToolKeys(offlineSettingsFile()).channelOverStdWarning())
+    if (controller.onlineTableType != kOnlineTableFileType
+        || !settings::OfflineToolKeys(offlineSettingsFile()).channelOverStdWarning())
         return;
     // The RAM values are those of the read before this one (the worker just
     // started updates them as it goes).
