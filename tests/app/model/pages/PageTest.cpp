@@ -314,3 +314,111 @@ TEST_F(PageTest, APageWithoutItsWindowHasNoRows)
     EXPECT_EQ(page.grid().rowCount(), 1);
     EXPECT_EQ(page.grid().columnCount(), kLogicalColumnCount);
 }
+
+namespace {
+
+// Every record's description := "<step>:<name>", stored with notification.
+void describeEveryRecord(FwRecordController& controller, int step)
+{
+    for (int i = 0; i < controller.table->getCount(); ++i) {
+        FwRecord r = controller.getRecord(i);
+        setText(r.description, (std::to_string(step) + ":" + r.name).c_str());
+        controller.table->setRecord(i, r, true);
+    }
+}
+
+} // namespace
+
+// The update of a record reaches the row that shows it on every page, however
+// the rows moved: inserted and removed above it, the list rebuilt, an image
+// column added, a filter set and cleared.
+TEST_F(PageTest, EveryUpdateFindsItsRowAfterTheRowsMoved)
+{
+    loadPinsWithImages({"a.bin"});
+    controller->favoriteRecords = {controller->table->indexOfName("HoverLevel"), controller->table->indexOfName("MaxX")};
+    showPage(kFavoritePageName)->reload();
+
+    const auto insertCopy = [this](const std::string& of, const std::string& name, int at) {
+        FwRecord copy = copyRecordWithNewSerial(record(of));
+        setText(copy.name, name.c_str());
+        controller->table->insertRecord(at, copy, true);
+    };
+    const std::vector<std::pair<std::string, std::function<void()>>> steps = {
+        {"as loaded", [] {}},
+        {"inserted in the middle",
+         [&] { insertCopy("TouchLevel", "TouchCopy", controller->table->indexOfName("TouchLevel") + 1); }},
+        {"removed above", [&] { controller->table->removeRecord(controller->table->indexOfName("MaxY"), true); }},
+        {"inserted at the top", [&] { insertCopy("HoverLevel", "TopCopy", 0); }},
+        {"reloaded", [&] { controller->reloadPages(); }},
+        {"second image", [&] { ASSERT_TRUE(loadImage(copyExample("offline_pins.bin"))); }},
+        {"filtered", [&] { controller->setFilter("Level"); }},
+        {"filter cleared", [&] { controller->setFilter(""); }},
+        {"removed at the top", [&] { controller->table->removeRecord(0, true); }},
+    };
+    int step = 0;
+    for (const auto& [what, change] : steps) {
+        SCOPED_TRACE(what);
+        change();
+        ++step;
+        describeEveryRecord(*controller, step);
+        int rows = 0;
+        for (const char* name : {"All", "Touch", "Order", "DefineTable", "Hover", kFavoritePageName}) {
+            const RegisterShowPage& p = *showPage(name);
+            for (int row = 0; row < p.grid().rowCount(); ++row, ++rows) {
+                const std::string shown = p.grid().cell(row, kColName);
+                EXPECT_EQ(p.grid().cell(row, p.getColumnIndex(kColDescription)), std::to_string(step) + ":" + shown)
+                    << name << ' ' << row;
+                EXPECT_EQ(p.grid().cell(row, p.getColumnIndex(kColSerialNum)), serialText(shown)) << name << ' ' << row;
+            }
+        }
+        EXPECT_GE(rows, what == "filtered" ? 6 : 2 * controller->table->getCount());
+    }
+    // The rows went where the inserts and the removals put them.
+    EXPECT_EQ(names(*showPage("Touch")), (std::vector<std::string>{"MaxX", "TouchLevel", "TouchCopy", "LeaveLevel",
+                                                                    "reserved"}));
+    EXPECT_EQ(names(*showPage("Hover")), (std::vector<std::string>{"HoverLevel", "HoverDebounce"}));
+}
+
+// Rows are found by the number their SerialNum cell holds: a serial number
+// past INT_MAX finds its row, and of two rows with one serial number the
+// first takes the update.
+TEST_F(PageTest, AnUpdateGoesToTheFirstRowOfItsSerialNumber)
+{
+    RegisterShowPage page(ui, prompt);
+    FwRecordTable table;
+    page.setTable(&table);
+    page.createWindow();
+    table.attach(&page);
+    const auto make = [&](int serial, const char* name) {
+        FwRecord r;
+        r.serialNum = serial;
+        setText(r.name, name);
+        table.insertRecord(-1, r, false);
+    };
+    make(7, "First");
+    make(-2, "High");       // shown as 4294967294
+    make(7, "Twin");
+    make(9, "Last");
+    page.reload();
+    ASSERT_EQ(names(page), (std::vector<std::string>{"First", "High", "Twin", "Last"}));
+    EXPECT_EQ(page.grid().cell(1, kColSerialNum), "4294967294");
+
+    for (int index : {0, 1, 2, 3}) {
+        FwRecord r = table.getRecord(index);
+        setText(r.currentValue, "x");
+        table.setRecord(index, r, true);
+    }
+    // The twin's update went to the first row of serial number 7.
+    std::vector<std::string> current;
+    for (int row = 0; row < 4; ++row)
+        current.push_back(page.grid().cell(row, kColCurrentValue));
+    EXPECT_EQ(current, (std::vector<std::string>{"x", "x", "", "x"}));
+    // The row of a record inserted below the twin's serial goes below the
+    // first of the two.
+    FwRecord below;
+    below.serialNum = 11;
+    setText(below.name, "Below");
+    table.insertRecord(3, below, true);
+    EXPECT_EQ(names(page), (std::vector<std::string>{"First", "Below", "High", "Twin", "Last"}));
+    table.detachAll();
+}

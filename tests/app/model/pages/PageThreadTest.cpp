@@ -2,6 +2,7 @@
 #include "tests/app/model/images/ImageTestSupport.h"
 #include "tests/app/model/pages/QueueDispatcher.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -90,4 +91,66 @@ TEST_F(PageThreadTest, AWorkersUpdatesReachThePagesOnTheUiThread)
     EXPECT_EQ(all->grid().cell(1, 3), "200");
     EXPECT_EQ(touch->grid().cell(1, 3), "200");
     EXPECT_EQ(slice(fileBytes(controller->workBinPaths[0]), 0x8000, 4), (Bytes{0, 199, 0, 200}));
+}
+
+// A worker stores record after record and posts a step after each, as the
+// read worker does: whenever the UI thread takes a step, every page shows the
+// records stored before it, and none stored after it.
+TEST_F(PageThreadTest, AtEachStepThePagesShowExactlyTheRecordsStoredBeforeIt)
+{
+    ASSERT_TRUE(controller->loadOfflineTable(copyExample("offline_pins.csv").c_str()));
+    ASSERT_TRUE(loadImage(copyExample("offline_pins.bin")));
+    const int count = controller->table->getCount();
+    std::vector<RegisterShowPage*> pages;
+    for (const auto& p : controller->pages)
+        pages.push_back(RegisterShowPageFactory::pageOf(p.get()));
+
+    // The current values every page shows, by record name.
+    const auto shown = [&] {
+        std::vector<std::string> out;
+        for (RegisterShowPage* p : pages) {
+            for (int row = 0; row < p->grid().rowCount(); ++row)
+                out.push_back(p->grid().cell(row, kColName) + "="
+                              + p->grid().cell(row, p->getColumnIndex(kColCurrentValue)));
+        }
+        return out;
+    };
+    // The same after the first `stored` records got their value.
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i)
+        names.push_back(controller->getRecord(i).name);
+    const auto expected = [&](int stored) {
+        std::vector<std::string> out;
+        for (RegisterShowPage* p : pages) {
+            for (int row = 0; row < p->grid().rowCount(); ++row) {
+                const std::string name = p->grid().cell(row, kColName);
+                const auto at = std::find(names.begin(), names.end(), name) - names.begin();
+                out.push_back(name + "=" + (at < stored ? std::to_string(100 + at) : std::string()));
+            }
+        }
+        return out;
+    };
+
+    std::vector<int> stepsSeen;
+    int mismatches = 0;
+    bool finished = false;
+    std::thread worker([&] {
+        for (int i = 0; i < count; ++i) {
+            FwRecord r = controller->getRecord(i);
+            setText(r.currentValue, std::to_string(100 + i).c_str());
+            controller->table->setRecord(i, r, true);
+            queue.post([&, i] {
+                stepsSeen.push_back(i);
+                if (shown() != expected(i + 1))
+                    ++mismatches;
+            });
+        }
+        queue.post([&] { finished = true; });
+    });
+    queue.runUntil([&] { return finished; });
+    worker.join();
+
+    EXPECT_EQ(static_cast<int>(stepsSeen.size()), count);
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(shown(), expected(count));
 }
