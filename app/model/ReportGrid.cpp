@@ -15,6 +15,7 @@ int ReportGrid::insertColumn(int position, const std::string& title, int width)
     if (ReportGridListener* l = live())
         l->columnAboutToBeInserted(position);
     columns_.insert(columns_.begin() + position, Column{title, width});
+    forgetKeys();
     for (Row& r : rows_)
         r.cells.insert(r.cells.begin() + position, std::string());
     if (ReportGridListener* l = live())
@@ -37,6 +38,9 @@ int ReportGrid::insertRow(int position)
         position = rowCount();
     if (ReportGridListener* l = live())
         l->rowAboutToBeInserted(position);
+    // A row appended is added to the look-up index when next asked for.
+    if (position < keys_.rowsIndexed)
+        forgetKeys();
     Row row;
     row.cells.resize(columns_.size());
     rows_.insert(rows_.begin() + position, std::move(row));
@@ -52,6 +56,8 @@ bool ReportGrid::deleteRow(int row)
     if (ReportGridListener* l = live())
         l->rowAboutToBeRemoved(row);
     rows_.erase(rows_.begin() + row);
+    if (row < keys_.rowsIndexed)
+        forgetKeys();
     if (ReportGridListener* l = live())
         l->rowRemoved(row);
     return true;
@@ -62,6 +68,7 @@ void ReportGrid::deleteAllRows()
     if (ReportGridListener* l = live())
         l->aboutToReset();
     rows_.clear();
+    forgetKeys();
     if (ReportGridListener* l = live())
         l->reset();
 }
@@ -74,6 +81,8 @@ void ReportGrid::setCell(int row, int column, const std::string& text)
     if (cell == text)
         return;
     cell = text;
+    if (column == keys_.column && row < keys_.rowsIndexed)
+        forgetKeys();
     if (ReportGridListener* l = live())
         l->cellChanged(row, column);
 }
@@ -83,6 +92,25 @@ const std::string& ReportGrid::cell(int row, int column) const
     if (!validRow(row) || column < 0 || column >= columnCount())
         return kEmpty;
     return rows_[static_cast<std::size_t>(row)].cells[static_cast<std::size_t>(column)];
+}
+
+int ReportGrid::findFirst(int column, CellKey key, int wanted) const
+{
+    if (column != keys_.column || key != keys_.key) {
+        forgetKeys();
+        keys_.column = column;
+        keys_.key = key;
+    }
+    for (; keys_.rowsIndexed < rowCount(); ++keys_.rowsIndexed)
+        keys_.firstRow.emplace(key(cell(keys_.rowsIndexed, column)), keys_.rowsIndexed);
+    const auto found = keys_.firstRow.find(wanted);
+    return found == keys_.firstRow.end() ? -1 : found->second;
+}
+
+void ReportGrid::forgetKeys() const
+{
+    keys_.rowsIndexed = 0;
+    keys_.firstRow.clear();
 }
 
 void ReportGrid::setSelected(int row, bool selected)

@@ -10,6 +10,7 @@
 // every change just before and after it is made, as a Qt item model needs.
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class ReportGridListener {
@@ -54,6 +55,16 @@ public:
     void setCell(int row, int column, const std::string& text);
     const std::string& cell(int row, int column) const;
 
+    // Reads a cell's text as a number (a page reads its hidden SerialNum cell
+    // this way).
+    using CellKey = int (*)(const std::string& text);
+    // The first row whose cell in `column` reads as `wanted`; -1 when none.
+    // The grid keeps an index for the column and key asked for last, so a
+    // look-up does not walk the rows: rows appended since the last look-up
+    // are added to it, and any other change of the rows or of that column's
+    // cells has it built again at the next look-up.
+    int findFirst(int column, CellKey key, int wanted) const;
+
     // Selection.
     void setSelected(int row, bool selected);
     bool isSelected(int row) const;
@@ -78,7 +89,17 @@ private:
         bool selected = false;
     };
 
+    // The index behind findFirst: rows [0, rowsIndexed) are in it, each key
+    // with the first of its rows.
+    struct KeyIndex {
+        int column = -1;
+        CellKey key = nullptr;
+        int rowsIndexed = 0;
+        std::unordered_map<int, int> firstRow;
+    };
+
     bool validRow(int row) const { return row >= 0 && row < rowCount(); }
+    void forgetKeys() const;
     // The listener, unless a batch collects the changes.
     ReportGridListener* live() const { return batch_ > 0 ? nullptr : listener_; }
 
@@ -86,4 +107,5 @@ private:
     std::vector<Row> rows_;
     ReportGridListener* listener_ = nullptr;
     int batch_ = 0;
+    mutable KeyIndex keys_;
 };
