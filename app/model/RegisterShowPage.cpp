@@ -6,7 +6,7 @@
 #include "app/model/FwRecordTable.h"
 #include "app/model/NumberText.h"
 
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 
 namespace {
@@ -32,25 +32,38 @@ const ColumnLayout kColumns[kLogicalColumnCount] = {
     {"SerialNum", 200},
 };
 
-std::string decimal(int v)
+// The texts of "%d", "%x" and "%u", made without the cost of a formatted
+// print: the pages write them for every row of every reload and update.
+template <typename Number>
+std::string numberText(Number v, int base = 10)
 {
     char text[16];
-    std::snprintf(text, sizeof text, "%d", v);
-    return text;
+    const auto end = std::to_chars(text, text + sizeof text, v, base).ptr;
+    return std::string(text, end);
+}
+
+std::string decimal(int v)
+{
+    return numberText(v);
 }
 
 std::string statusText(const FwRecord& r)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "%x", (r.isDefine ? 2 : 0) + (r.enabled ? 1 : 0));
-    return text;
+    return numberText((r.isDefine ? 2 : 0) + (r.enabled ? 1 : 0), 16);
 }
 
 std::string serialText(const FwRecord& r)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(r.serialNum));
-    return text;
+    return numberText(static_cast<unsigned>(r.serialNum));
+}
+
+// A SerialNum cell read back. Written with "%u": read the same way, so serial
+// numbers past INT_MAX find their rows too; a cell that holds no number
+// reads as 0.
+int serialOfCell(const std::string& text)
+{
+    const auto serial = numbertext::wholeUnsignedDecimal(text);
+    return serial ? static_cast<int>(*serial) : 0;
 }
 
 } // namespace
@@ -65,8 +78,12 @@ RegisterShowPage::RegisterShowPage(UiDispatcher& ui, UserPrompt& prompt, PageWin
 
 RegisterShowPage::~RegisterShowPage()
 {
-    if (window_)
-        onUi([this] { window_.reset(); });
+    // On the UI thread, so that no update queued for the page runs meanwhile;
+    // the ones still queued find the page gone.
+    onUi([this] {
+        alive_.reset();
+        window_.reset();
+    });
 }
 
 // ---- Set-up ----
@@ -184,10 +201,7 @@ void RegisterShowPage::addRow(int position, const FwRecord& record)
     if (position == -1 || position > grid_.rowCount())
         position = grid_.rowCount();
     const int row = grid_.insertRow(position);
-    {
-        std::lock_guard<std::mutex> lock(shownMutex_);
-        shownSerials_.insert(record.serialNum);
-    }
+    noteShown(record.serialNum);
     grid_.setCell(row, kColOfflineAddress, record.offlineAddress);
     grid_.setCell(row, kColOnlineAddress, record.onlineAddress);
     grid_.setCell(row, kColName, record.name);
@@ -228,23 +242,14 @@ int RegisterShowPage::findRow(const FwRecord& record) const
 {
     if (!matchesGroup(record) || !matchesFilter(record))
         return -1;
-    for (int row = 0; row < grid_.rowCount(); ++row) {
-        if (serialOf(row) == record.serialNum)
-            return row;
-    }
-    return -1;
+    return grid_.findFirst(getColumnIndex(kColSerialNum), serialOfCell, record.serialNum);
 }
 
 void RegisterShowPage::deleteRow(int row)
 {
     if (row < 0 || row >= grid_.rowCount())
         return;
-    {
-        std::lock_guard<std::mutex> lock(shownMutex_);
-        auto shown = shownSerials_.find(serialOf(row));
-        if (shown != shownSerials_.end())
-            shownSerials_.erase(shown);
-    }
+    noteGone(serialOf(row));
     grid_.deleteRow(row);
     grid_.setSelected(row, true);
 }
@@ -256,10 +261,7 @@ int RegisterShowPage::statusOf(int row) const
 
 int RegisterShowPage::serialOf(int row) const
 {
-    // Written with "%u": read back the same way, so serial numbers past
-    // INT_MAX find their rows too.
-    const auto serial = numbertext::wholeUnsignedDecimal(grid_.cell(row, getColumnIndex(kColSerialNum)));
-    return serial ? static_cast<int>(*serial) : 0;
+    return serialOfCell(grid_.cell(row, getColumnIndex(kColSerialNum)));
 }
 
 int RegisterShowPage::indexOfRow(int row) const
@@ -332,8 +334,36 @@ void RegisterShowPage::onRecordRemoved(FwRecord record)
 
 bool RegisterShowPage::mayShow(int serial) const
 {
-    std::lock_guard<std::mutex> lock(shownMutex_);
-    return shownSerials_.count(serial) != 0;
+    return shownCounts_[shownBucket(serial)].load(std::memory_order_relaxed) != 0;
+}
+
+std::size_t RegisterShowPage::shownBucket(int serial)
+{
+    // Fibonacci hashing: serial numbers that follow each other spread over
+    // the buckets.
+    return (static_cast<std::uint32_t>(serial) * 2654435769u) >> (32 - kShownBucketBits);
+}
+
+void RegisterShowPage::noteShown(int serial)
+{
+    shownSerials_.insert(serial);
+    shownCounts_[shownBucket(serial)].fetch_add(1, std::memory_order_relaxed);
+}
+
+void RegisterShowPage::noteGone(int serial)
+{
+    const auto shown = shownSerials_.find(serial);
+    if (shown == shownSerials_.end())
+        return;
+    shownSerials_.erase(shown);
+    shownCounts_[shownBucket(serial)].fetch_sub(1, std::memory_order_relaxed);
+}
+
+void RegisterShowPage::forgetShown()
+{
+    shownSerials_.clear();
+    for (auto& count : shownCounts_)
+        count.store(0, std::memory_order_relaxed);
 }
 
 void RegisterShowPage::onRecordUpdated(FwRecord record)
@@ -343,11 +373,28 @@ void RegisterShowPage::onRecordUpdated(FwRecord record)
     // already holds the record.)
     if (!mayShow(record.serialNum))
         return;
-    onUi([&] {
-        const int row = findRow(record);
-        if (row >= 0)
-            updateRow(row, record);
+    if (ui_.isUiThread()) {
+        showUpdate(record);
+        return;
+    }
+    // A RAM worker stores record after record: it queues each update and goes
+    // on without waiting for it. The update runs on the UI thread after
+    // everything the worker queued before it and before everything it queues
+    // later (its progress steps, its next updates, a message box, the reload
+    // at its end), so the list passes through the same rows and texts in the
+    // same order as if the worker had waited.
+    std::weak_ptr<void> alive = alive_;
+    ui_.post([this, alive = std::move(alive), record = std::move(record)] {
+        if (alive.lock())
+            showUpdate(record);
     });
+}
+
+void RegisterShowPage::showUpdate(const FwRecord& record)
+{
+    const int row = findRow(record);
+    if (row >= 0)
+        updateRow(row, record);
 }
 
 void RegisterShowPage::onValuesCleared()
@@ -374,10 +421,7 @@ void RegisterShowPage::reloadNow()
         return;
     grid_.beginBatch();
     grid_.deleteAllRows();
-    {
-        std::lock_guard<std::mutex> lock(shownMutex_);
-        shownSerials_.clear();
-    }
+    forgetShown();
     if (name_ == kFavoritePageName) {
         if (controller_) {
             const std::vector<int> favorites = controller_->favoriteRecords;

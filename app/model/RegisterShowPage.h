@@ -14,8 +14,11 @@
 // Threads: the grid belongs to the UI thread. The operations the controller
 // calls (ParameterPage) and the table's notifications may come from any
 // thread (the RAM workers store records with notification); the page carries
-// them to the UI thread through its dispatcher and waits there. Every other
-// operation is for the UI thread only.
+// them to the UI thread through its dispatcher and waits there, except for a
+// record update, which is queued there without waiting, in order with what
+// the same thread queues before and after it. Every other operation is for
+// the UI thread only, and the page is destroyed on the UI thread or while no
+// other thread uses it.
 
 #include "app/model/ColorRef.h"
 #include "app/model/EditValueForm.h"
@@ -26,10 +29,12 @@
 #include "app/model/UiDispatcher.h"
 #include "app/model/UserPrompt.h"
 
+#include <array>
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -191,8 +196,16 @@ private:
     void forEachSelectedRecord(const std::function<void(int index, const std::string& name)>& visit);
     // The settings file of the page's profile reads and writes.
     std::string settingsFile() const;
-    // Some row shows the record of this serial number (any thread).
+    // Some row may show the record of this serial number (any thread; true
+    // now and then for a record the page does not show).
     bool mayShow(int serial) const;
+    static std::size_t shownBucket(int serial);
+    // A row for the serial number came or went (UI thread).
+    void noteShown(int serial);
+    void noteGone(int serial);
+    void forgetShown();
+    // Rewrites the record's row, if it has one (UI thread).
+    void showUpdate(const FwRecord& record);
 
     UiDispatcher& ui_;
     UserPrompt& prompt_;
@@ -216,9 +229,17 @@ private:
     std::vector<int> binColumns_;
     int nextBinColumn_ = 3;
     bool windowCreated_ = false;
-    // The serial numbers the rows show, for callers off the UI thread; kept
-    // with the rows.
-    mutable std::mutex shownMutex_;
+    // The serial numbers the rows show, kept with the rows (UI thread), and
+    // for the threads that store records how many of them fall into each
+    // bucket: they ask it, without a lock, whether an update can concern
+    // the page. The table's lock orders the two: a reload reads the records
+    // and counts its rows under it, and a worker stores its record under it
+    // before it asks.
+    static constexpr int kShownBucketBits = 10;
     std::unordered_multiset<int> shownSerials_;
+    std::array<std::atomic<int>, std::size_t{1} << kShownBucketBits> shownCounts_{};
     std::unique_ptr<PageWindow> window_;   // after grid_: it draws the grid
+    // Held by the page while it lives; an update queued for the page runs
+    // only while it can lock it (on the UI thread, where the page goes).
+    std::shared_ptr<void> alive_ = std::make_shared<bool>(true);
 };

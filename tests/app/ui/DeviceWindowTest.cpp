@@ -187,7 +187,7 @@ TEST_F(DeviceWindowTest, ClosingTheWindowDuringAReadWaitsForTheWorker)
 {
     start();
     QTest::mouseClick(qobject_cast<QPushButton*>(view->control(kConnect)), Qt::LeftButton);
-    // The worker's first page update waits for the UI thread.
+    // The worker waits for the UI thread to reload the pages at its end.
     ASSERT_TRUE(dlg->workerRunning());
     view->close();
     EXPECT_TRUE(dlg->window().ended);

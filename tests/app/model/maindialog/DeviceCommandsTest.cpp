@@ -363,7 +363,7 @@ TEST_F(DeviceCommandsTest, ConnectDuringAReadReopensTheDeviceButStartsNoSecondWo
 {
     CLundraxDlg& d = ready();
     d.dispatch(kConnect, ControlEvent::Clicked);
-    // The worker waits for the UI thread to take its first page update.
+    // The worker waits for the UI thread to reload the pages at its end.
     ASSERT_TRUE(d.workerRunning());
     d.dispatch(kConnect, ControlEvent::Clicked);
     finishWorker();

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <thread>
 
 namespace {
@@ -153,4 +155,49 @@ TEST_F(PageThreadTest, AtEachStepThePagesShowExactlyTheRecordsStoredBeforeIt)
     EXPECT_EQ(static_cast<int>(stepsSeen.size()), count);
     EXPECT_EQ(mismatches, 0);
     EXPECT_EQ(shown(), expected(count));
+}
+
+// A worker's updates do not wait for the UI thread: it stores every record
+// while the UI thread runs nothing, one queued update for each page that
+// shows the record. Updates still queued when their pages go (a table load
+// makes new ones) are dropped; the new pages show the stored records.
+TEST_F(PageThreadTest, AWorkerQueuesItsUpdatesAndThoseOfPagesGoneAreDropped)
+{
+    ASSERT_TRUE(controller->loadOfflineTable(copyExample("offline_pins.csv").c_str()));
+    const int count = controller->table->getCount();
+    std::promise<void> stored;
+    std::future<void> storedAll = stored.get_future();
+    std::thread worker([&] {
+        for (int i = 0; i < count; ++i) {
+            FwRecord r = controller->getRecord(i);
+            setText(r.currentValue, std::to_string(100 + i).c_str());
+            controller->table->setRecord(i, r, true);
+        }
+        stored.set_value();
+        queue.post([] {});
+    });
+    const bool ranAhead = storedAll.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    EXPECT_TRUE(ranAhead);
+    if (!ranAhead)
+        queue.runUntil([&] { return storedAll.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    worker.join();
+    // "All" and the record's group page; the favourites page lists none.
+    EXPECT_EQ(queue.pending(), 2 * count + 1);
+
+    // The new records take the old ones' serial numbers, so an update that
+    // reached a new page would find its row.
+    const int firstSerial = controller->getRecord(0).serialNum;
+    setNextRecordSerial(firstSerial);
+    ASSERT_TRUE(controller->loadOfflineTable(copyExample("offline_pins.csv").c_str()));
+    ASSERT_EQ(controller->getRecord(0).serialNum, firstSerial);
+    bool drained = false;
+    queue.post([&] { drained = true; });
+    queue.runUntil([&] { return drained; });
+    int rows = 0;
+    for (const auto& p : controller->pages) {
+        const RegisterShowPage& page = *RegisterShowPageFactory::pageOf(p.get());
+        for (int row = 0; row < page.grid().rowCount(); ++row, ++rows)
+            EXPECT_EQ(page.grid().cell(row, page.getColumnIndex(kColCurrentValue)), "") << page.getName() << ' ' << row;
+    }
+    EXPECT_EQ(rows, 2 * count);
 }
