@@ -16,7 +16,7 @@ public:
     }
 
 public slots:
-    void runNext() { dispatcher_.runNext(); }
+    void runQueued() { dispatcher_.runQueued(); }
 
 private:
     QtUiDispatcher& dispatcher_;
@@ -33,24 +33,41 @@ QtUiDispatcher::~QtUiDispatcher() = default;
 
 void QtUiDispatcher::post(std::function<void()> call)
 {
+    bool ask = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         calls_.push_back(std::move(call));
+        ask = !running_;
+        running_ = true;
     }
-    QMetaObject::invokeMethod(receiver_.get(), "runNext", Qt::QueuedConnection);
+    if (ask)
+        askForRun();
 }
 
-void QtUiDispatcher::runNext()
+void QtUiDispatcher::askForRun()
 {
-    std::function<void()> call;
-    {
+    QMetaObject::invokeMethod(receiver_.get(), "runQueued", Qt::QueuedConnection);
+}
+
+void QtUiDispatcher::runQueued()
+{
+    if (taken_.empty()) {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (calls_.empty())
+        if (calls_.empty()) {
+            running_ = false;
             return;
-        call = std::move(calls_.front());
-        calls_.pop_front();
+        }
+        taken_.swap(calls_);
     }
-    call();
+    // The next run: in the next pass of the event loop for what is posted
+    // from now on, or in a nested loop that one of these calls opens, where
+    // it goes on with the ones taken here.
+    askForRun();
+    while (!taken_.empty()) {
+        std::function<void()> call = std::move(taken_.front());
+        taken_.pop_front();
+        call();
+    }
 }
 
 void QtUiDispatcher::invokeAndWait(const std::function<void()>& call)

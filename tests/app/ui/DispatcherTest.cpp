@@ -3,6 +3,7 @@
 
 #include <QThread>
 
+#include <string>
 #include <vector>
 
 TEST(QtUiDispatcher, PostedCallsRunOnTheUiThreadInOrderAndBlockingCallsWaitForTheirs)
@@ -44,4 +45,37 @@ TEST(QtUiDispatcher, ABlockingCallOnTheUiThreadRunsAtOnce)
     bool ran = false;
     ui.invokeAndWait([&] { ran = true; });
     EXPECT_TRUE(ran);
+}
+
+// A call may open a nested event loop (a message box does): the calls queued
+// behind it run inside that loop, oldest first, and the call returns only
+// when the loop ends.
+TEST(QtUiDispatcher, CallsQueuedBehindANestedLoopRunInsideItInOrder)
+{
+    QtUiDispatcher ui;
+    std::vector<std::string> ran;   // UI thread only
+    QEventLoop* nested = nullptr;    // UI thread only
+    ASSERT_TRUE(runBesideEventLoop([&] {
+        ui.post([&] {
+            ran.push_back("open");
+            QEventLoop loop;
+            nested = &loop;
+            loop.exec();
+            nested = nullptr;
+            ran.push_back("closed");
+        });
+        for (int i = 0; i < 100; ++i)
+            ui.post([&ran, i] { ran.push_back(std::to_string(i)); });
+        ui.post([&] {
+            ran.push_back(nested ? "inside" : "outside");
+            if (nested)
+                nested->quit();
+        });
+        ui.invokeAndWait([] {});
+    }));
+    std::vector<std::string> expected = {"open"};
+    for (int i = 0; i < 100; ++i)
+        expected.push_back(std::to_string(i));
+    expected.insert(expected.end(), {"inside", "closed"});
+    EXPECT_EQ(ran, expected);
 }
