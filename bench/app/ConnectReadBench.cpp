@@ -3,8 +3,9 @@
 // device opened, the read worker started, every register read and stored, its
 // row updated on the UI thread, the pages reloaded and the done message
 // handled. Once with the pages' Qt views (offscreen) and the progress window,
-// as the program runs; once with pages without windows and every call made
-// in place; and the stand-in's own calls for the same connect and read alone.
+// as the program runs, and once without the progress window; once with pages
+// without windows and every call made in place; and the stand-in's own calls
+// for the same connect and read alone.
 
 #include "app/model/CLundraxDlg.h"
 #include "app/model/RegisterShowPageFactory.h"
@@ -66,6 +67,16 @@ void BM_ConnectToLastPageUpdate(benchmark::State& state)
     connectAndRead(state, ui, &views, true);
 }
 BENCHMARK(BM_ConnectToLastPageUpdate)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The pages' share of the above: their views without the progress window,
+// whose bar repaints itself at once as its value moves.
+void BM_ConnectToLastPageUpdateWithoutProgressWindow(benchmark::State& state)
+{
+    QtUiDispatcher ui;
+    RegisterShowPageViewFactory views;
+    connectAndRead(state, ui, &views, false);
+}
+BENCHMARK(BM_ConnectToLastPageUpdateWithoutProgressWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ConnectToLastPageUpdateWithoutWindows(benchmark::State& state)
 {
