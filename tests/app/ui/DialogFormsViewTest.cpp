@@ -1,4 +1,5 @@
 #include "app/ui/ControlNames.h"
+#include "app/ui/DialogButtons.h"
 #include "app/ui/DlgEditFwId.h"
 #include "app/ui/ParameterCopyDlg.h"
 #include "app/ui/PinOrderSetDlg.h"
@@ -119,11 +120,11 @@ TEST_F(FwIdDialogTest, ShowsTheFormsFieldsWithOnlyTheEditableOnesEnabled)
     }
     EXPECT_TRUE(hiddenMinorLabel);
     EXPECT_TRUE(versionLabel);
-    auto* ok = dialog->findChild<QPushButton*>(controlName(1));
+    auto* ok = dialog->findChild<QPushButton*>(controlName(kOkButtonId));
     ASSERT_NE(ok, nullptr);
     EXPECT_EQ(ok->text(), "OK");
     EXPECT_TRUE(ok->isDefault());
-    EXPECT_EQ(dialog->findChild<QPushButton*>(controlName(2))->text(), "Cancel");
+    EXPECT_EQ(dialog->findChild<QPushButton*>(controlName(kCancelButtonId))->text(), "Cancel");
 }
 
 TEST_F(FwIdDialogTest, LeavingAFieldRunsItsCheckAndShowsTheOutcome)
@@ -247,7 +248,7 @@ TEST_F(DialogViewsTest, TheCopyDialogShowsTheListsAndForwardsMovesAndTheSource)
 
     source->setCurrentIndex(2);
     EXPECT_EQ(form.sourceSelection(), 2);
-    button(dialog, 1)->click();   // Copy
+    button(dialog, kOkButtonId)->click();   // Copy
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(form.getSourceIndex(), 2);
     EXPECT_EQ(form.getDestinations(), (std::vector<int>{0, 1, 0, 1, 2}));
@@ -297,7 +298,7 @@ TEST_F(DialogViewsTest, ThePinOrderDialogShowsTheTextsAndForwardsTypingAndButton
     button(dialog, PinOrderSetForm::kAddButton)->click();
     EXPECT_EQ(tx->toPlainText(), "9, 1, 2");
 
-    button(dialog, 1)->click();   // Set Value
+    button(dialog, kOkButtonId)->click();   // Set Value
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(form.getRxOrderText(), "3, 4, 5");
     EXPECT_EQ(form.getTxOrderText(), tx->toPlainText().toStdString());
@@ -319,7 +320,7 @@ TEST_F(DialogViewsTest, EachFormRunsInItsViewAndCancelLeavesItsResultEmpty)
             if (auto* b = modal->findChild<QPushButton*>(controlName(id)))
                 b->click();
         }
-        modal->findChild<QPushButton*>(controlName(2))->click();
+        modal->findChild<QPushButton*>(controlName(kCancelButtonId))->click();
     });
 
     ParameterCopyForm copy(*controller);
