@@ -17,29 +17,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include <cstring>
-
 namespace {
 
 using F = FwIdField;
 using P = PinOrderField;
-
-FwIdRecord shownRecord()
-{
-    FwIdRecord r;
-    std::strcpy(r.chipId, "GT928S");
-    std::strcpy(r.itoVendor, "AUO");
-    std::strcpy(r.itoSize, " 55");
-    r.taskId = 0x12ab;
-    r.chipType = 1;
-    r.versionId = 1;
-    r.minorVersionId = 3;
-    r.revId = 0x0103;
-    r.vid = 0x0eef;
-    r.pid = 0x5678;
-    r.hvddChipId = 32;
-    return r;
-}
 
 template <class Dialog>
 void showActive(Dialog& dialog)
@@ -70,7 +51,7 @@ class FwIdDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        form.setRecord(shownRecord());
+        form.setRecord(sampleRecord());
         form.setChipModel(kChipKez);
         form.setBuildCount(7);
         dialog = std::make_unique<DlgEditFwId>(form);
@@ -106,8 +87,8 @@ TEST_F(FwIdDialogTest, ShowsTheFormsFieldsWithOnlyTheEditableOnesEnabled)
         if (f != F::MinorVersionId && f != F::VersionId)
             EXPECT_EQ(labelOf(dialog.get(), e).toStdString(), FwIdEditForm::labelOf(f));
     }
-    EXPECT_EQ(edit(F::ChipType)->text(), "MST");
-    EXPECT_EQ(edit(F::HvddChipId)->text(), "Mirt");
+    EXPECT_EQ(edit(F::ChipType)->text(), "SLV1");
+    EXPECT_EQ(edit(F::HvddChipId)->text(), "Nolk");
     EXPECT_EQ(edit(F::Vid)->text(), "0EEF");
     EXPECT_EQ(edit(F::ItoSize)->text(), " 5.5");
     EXPECT_EQ(edit(F::BuildCount)->text(), "7");
@@ -180,7 +161,7 @@ TEST(FwIdDialogWithBoxes, ARefusedValueShowsOneBox)
     QtUiDispatcher ui;
     QtUserPrompt prompt(ui);
     FwIdEditForm form(prompt);
-    form.setRecord(shownRecord());
+    form.setRecord(sampleRecord());
     DlgEditFwId dialog(form);
     showActive(dialog);
     std::vector<std::string> boxes;
@@ -338,7 +319,7 @@ TEST_F(DialogViewsTest, EachFormRunsInItsViewAndCancelLeavesItsResultEmpty)
     EXPECT_EQ(title, "Set Pin Order");
 
     FwIdEditForm id(qtPrompt);
-    id.setRecord(shownRecord());
+    id.setRecord(sampleRecord());
     answer = PromptAnswer::Ok;
     ASSERT_TRUE(runBesideEventLoop([&] { answer = qtPrompt.runModal(id); }));
     EXPECT_EQ(answer, PromptAnswer::Cancel);

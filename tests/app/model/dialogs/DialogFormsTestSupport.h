@@ -1,15 +1,51 @@
 #pragma once
 
-// A controller as the copy and pin-order dialogs find it: an off-line table
-// whose pages include the order pages "ITOOrder" and "TxOrder", the define
-// page and pages of names the copy dialog leaves out, and three images, two
-// of them files of the same name in different folders.
+// What the dialogs are opened with: a firmware identity for the firmware-ID
+// dialog, and a controller as the copy and pin-order dialogs find it: an
+// off-line table whose pages include the order pages "ITOOrder" and
+// "TxOrder", the define page and pages of names the copy dialog leaves out,
+// and three images, two of them files of the same name in different folders.
 
+#include "app/model/FwIdRecord.h"
 #include "tests/app/model/images/ImageTestSupport.h"
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+// Puts a text into a record's character array, the rest zero.
+template <std::size_t N>
+void put(char (&chars)[N], const char* text)
+{
+    std::memset(chars, 0, N);
+    std::strncpy(chars, text, N - 1);
+}
+
+// The record of an image as the main dialog hands it to the dialog.
+inline FwIdRecord sampleRecord()
+{
+    FwIdRecord r;
+    r.buildYear = 0x2026;
+    r.buildMonth = 0x11;
+    r.buildDay = 0x15;
+    r.buildHour = 0x09;
+    r.buildMinute = 0x15;
+    put(r.chipId, "GT928S");
+    put(r.itoVendor, "AUO");
+    put(r.itoSize, " 55");
+    r.taskId = 0x12ab;
+    r.chipType = 3;
+    r.versionId = 0x01;
+    r.minorVersionId = 0x03;
+    put(r.attribute, "D");
+    r.vid = 0x0eef;
+    r.pid = 0x5678;
+    r.revId = 0x0103;
+    r.hvddChipId = 48;
+    r.fwSettingId = 0xbeef;
+    return r;
+}
 
 class DialogFormsTest : public ImageTest {
 protected:

@@ -1,6 +1,6 @@
 #include "app/model/ChipModel.h"
 #include "app/model/FwIdEditForm.h"
-#include "tests/app/model/FakeUserPrompt.h"
+#include "tests/app/model/dialogs/DialogFormsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +16,6 @@ namespace {
 
 using F = FwIdField;
 
-template <std::size_t N>
-void put(char (&chars)[N], const char* text)
-{
-    std::memset(chars, 0, N);
-    std::strncpy(chars, text, N - 1);
-}
-
 // Every item of a record, for comparisons that show what differs.
 std::string describe(const FwIdRecord& r)
 {
@@ -35,31 +28,6 @@ std::string describe(const FwIdRecord& r)
         << std::string(r.attribute, strnlen(r.attribute, sizeof r.attribute)) << "' vid " << r.vid << " pid "
         << r.pid << " rev " << r.revId << " hvdd " << r.hvddChipId << " setting " << r.fwSettingId;
     return out.str();
-}
-
-// The record of an image as the main dialog hands it to the dialog.
-FwIdRecord sampleRecord()
-{
-    FwIdRecord r;
-    r.buildYear = 0x2026;
-    r.buildMonth = 0x11;
-    r.buildDay = 0x15;
-    r.buildHour = 0x09;
-    r.buildMinute = 0x15;
-    put(r.chipId, "GT928S");
-    put(r.itoVendor, "AUO");
-    put(r.itoSize, " 55");
-    r.taskId = 0x12ab;
-    r.chipType = 3;
-    r.versionId = 0x01;
-    r.minorVersionId = 0x03;
-    put(r.attribute, "D");
-    r.vid = 0x0eef;
-    r.pid = 0x5678;
-    r.revId = 0x0103;
-    r.hvddChipId = 48;
-    r.fwSettingId = 0xbeef;
-    return r;
 }
 
 class FwIdEditFormTest : public ::testing::Test {
