@@ -217,6 +217,8 @@ private:
     }
     void createControls();
     void registerHandlers();
+    // Diff (1080): a new comparison window beside the dialog.
+    void registerDiffHandler();
     // The settings files.
     std::string offlineSettingsFile() const { return controller.settingsFile; }
     // The MTU choice of the update-tool settings.
