@@ -86,20 +86,20 @@ TEST_F(DiffButtonTest, TheSameImageInTheDialogAndAWindowKeepsTwoWorkingCopies)
     const std::string dialogCopy = files.path("tmpBinary_left.bin");
     const std::string experimentalCopy = files.path("tmpBinary_1_left.bin");
     const std::string controlCopy = files.path("tmpBinary_2_left.bin");
-    EXPECT_EQ(TempFiles::read(dialogCopy), with(leftImage(), {{0, 99}}));
-    EXPECT_EQ(TempFiles::read(experimentalCopy), with(leftImage(), {{1, 51}}));
-    EXPECT_EQ(TempFiles::read(controlCopy), with(leftImage(), {{1, 52}}));
+    EXPECT_TRUE(sameBytes(TempFiles::read(dialogCopy), with(leftImage(), {{0, 99}})));
+    EXPECT_TRUE(sameBytes(TempFiles::read(experimentalCopy), with(leftImage(), {{1, 51}})));
+    EXPECT_TRUE(sameBytes(TempFiles::read(controlCopy), with(leftImage(), {{1, 52}})));
 
     // Closing the window takes its copies; the dialog's stays as it was.
     prompt.closeWindow(0);
     EXPECT_EQ(prompt.windowCount(), 0u);
     EXPECT_FALSE(std::filesystem::exists(experimentalCopy));
     EXPECT_FALSE(std::filesystem::exists(controlCopy));
-    EXPECT_EQ(TempFiles::read(dialogCopy), with(leftImage(), {{0, 99}}));
-    EXPECT_EQ(TempFiles::read(image), leftImage());
+    EXPECT_TRUE(sameBytes(TempFiles::read(dialogCopy), with(leftImage(), {{0, 99}})));
+    EXPECT_TRUE(sameBytes(TempFiles::read(image), leftImage()));
 
     // The dialog goes on writing its copy.
     r.values.at(0) = 98;
     d.controller.getRecordTable()->setRecord(alpha, r, true);
-    EXPECT_EQ(TempFiles::read(dialogCopy), with(leftImage(), {{0, 98}}));
+    EXPECT_TRUE(sameBytes(TempFiles::read(dialogCopy), with(leftImage(), {{0, 98}})));
 }

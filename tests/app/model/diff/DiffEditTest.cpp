@@ -66,13 +66,13 @@ TEST_F(DiffTest, EditingARowSetsTheShownImagesOfBothSides)
 
         EXPECT_EQ(shown, c.shownInEditor);
         EXPECT_EQ(prompt.texts(), c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
-        EXPECT_EQ(read(path("left/tmpBinary_left.bin")), with(leftImage(), c.left));
-        EXPECT_EQ(read(path("right/tmpBinary_right.bin")), with(rightImage(), c.right));
+        EXPECT_TRUE(sameBytes(read(path("left/tmpBinary_left.bin")), with(leftImage(), c.left)));
+        EXPECT_TRUE(sameBytes(read(path("right/tmpBinary_right.bin")), with(rightImage(), c.right)));
         EXPECT_EQ(dlg->list().cell(row, CDiffDlg::kColExperimentalValue), c.cells.first);
         EXPECT_EQ(dlg->list().cell(row, CDiffDlg::kColControlValue), c.cells.second);
         // The user's images are never written by an edit.
-        EXPECT_EQ(read(path("left/left.bin")), leftImage());
-        EXPECT_EQ(read(path("right/right.bin")), rightImage());
+        EXPECT_TRUE(sameBytes(read(path("left/left.bin")), leftImage()));
+        EXPECT_TRUE(sameBytes(read(path("right/right.bin")), rightImage()));
     }
 }
 
@@ -102,8 +102,8 @@ TEST_F(DiffTest, AnEditReachesTheImageTheRowShowsWhenASideHasTwo)
     });
     dlg->userDoubleClicked();
 
-    EXPECT_EQ(read(path("left/tmpBinary_second.bin")), with(second, {{0, 77}}));
-    EXPECT_EQ(read(path("left/tmpBinary_left.bin")), leftImage());
+    EXPECT_TRUE(sameBytes(read(path("left/tmpBinary_second.bin")), with(second, {{0, 77}})));
+    EXPECT_TRUE(sameBytes(read(path("left/tmpBinary_left.bin")), leftImage()));
     dlg->userClicked(CDiffDlg::kStartDiff);
     EXPECT_EQ(dlg->list().cell(rowOf("Alpha"), CDiffDlg::kColExperimentalValue), "77");
     EXPECT_TRUE(prompt.texts().empty());
@@ -140,8 +140,8 @@ TEST_F(DiffTest, ValuesNoImageHoldsCanBeNeitherEditedNorCopied)
     EXPECT_EQ(prompt.texts(), (std::vector<std::string>{"The Param. is uneditable!!", "Some Params are uncopyable!!",
                                                         "Some Params are uncopyable!!"}));
     EXPECT_EQ(prompt.modalRuns(), 0);
-    EXPECT_EQ(read(path("left/tmpBinary_left.bin")), leftImage());
-    EXPECT_EQ(read(path("right/tmpBinary_right.bin")), rightImage());
+    EXPECT_TRUE(sameBytes(read(path("left/tmpBinary_left.bin")), leftImage()));
+    EXPECT_TRUE(sameBytes(read(path("right/tmpBinary_right.bin")), rightImage()));
 }
 
 TEST_F(DiffTest, CopyingAcrossSetsTheOtherSideAndRefusesDefinesOnce)
@@ -166,8 +166,8 @@ TEST_F(DiffTest, CopyingAcrossSetsTheOtherSideAndRefusesDefinesOnce)
                                 rowOf("Beta", 1)});
         dlg->userClicked(c.button);
         EXPECT_EQ(prompt.texts(), std::vector<std::string>{"Some Params are uncopyable!!"});
-        EXPECT_EQ(read(path("left/tmpBinary_left.bin")), with(leftImage(), c.left));
-        EXPECT_EQ(read(path("right/tmpBinary_right.bin")), with(rightImage(), c.right));
+        EXPECT_TRUE(sameBytes(read(path("left/tmpBinary_left.bin")), with(leftImage(), c.left)));
+        EXPECT_TRUE(sameBytes(read(path("right/tmpBinary_right.bin")), with(rightImage(), c.right)));
         const int wide = rowOf("Wide");
         EXPECT_EQ(dlg->list().cell(wide, CDiffDlg::kColExperimentalValue), c.wide.first);
         EXPECT_EQ(dlg->list().cell(wide, CDiffDlg::kColControlValue), c.wide.second);
@@ -193,5 +193,5 @@ TEST_F(DiffTest, CopyingNeedsBothImagesAndIsQuietWithoutDefines)
     dlg->list().selectOnly({rowOf("Wide")});
     dlg->userClicked(CDiffDlg::kCopyToControl);
     EXPECT_TRUE(prompt.texts().empty());
-    EXPECT_EQ(read(path("right/tmpBinary_right.bin")), with(rightImage(), {{0xF, 0xFF}}));
+    EXPECT_TRUE(sameBytes(read(path("right/tmpBinary_right.bin")), with(rightImage(), {{0xF, 0xFF}})));
 }

@@ -146,9 +146,9 @@ TEST_F(DiffTest, EachSideSavesItsOwnImage)
     // The save stamps the build count and time into the working copy, which
     // then becomes the saved image.
     const Bytes savedRight = read(path("saved-right.bin"));
-    EXPECT_EQ(savedRight, read(path("right/tmpBinary_right.bin")));
+    EXPECT_TRUE(sameBytes(savedRight, read(path("right/tmpBinary_right.bin"))));
     EXPECT_EQ(savedRight.substr(kStart, 0x10), with(rightImage(), {{0xF, 0xFF}}).substr(kStart, 0x10));
-    EXPECT_EQ(read(path("saved-left.bin")), read(path("left/tmpBinary_left.bin")));
+    EXPECT_TRUE(sameBytes(read(path("saved-left.bin")), read(path("left/tmpBinary_left.bin"))));
     EXPECT_EQ(read(path("saved-left.bin")).substr(kStart, 0x10), leftImage().substr(kStart, 0x10));
     const FakeUserPrompt::FileRequest save{FakeUserPrompt::FileDialog::Save, "Save Bin File",
                                            " FW Bin File(*.bin)|*.bin||", "bin", ".bin"};

@@ -96,6 +96,23 @@ inline Bytes with(Bytes bytes, const std::map<std::size_t, unsigned char>& chang
     return bytes;
 }
 
+// Whole files compared; a difference is told by its first offset, not by
+// printing both images.
+inline ::testing::AssertionResult sameBytes(const Bytes& actual, const Bytes& expected)
+{
+    if (actual == expected)
+        return ::testing::AssertionSuccess();
+    std::size_t at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at])
+        ++at;
+    auto byte = [](const Bytes& b, std::size_t i) {
+        return i < b.size() ? std::to_string(static_cast<unsigned char>(b[i])) : std::string("end");
+    };
+    return ::testing::AssertionFailure() << "sizes " << actual.size() << " and " << expected.size()
+                                         << ", first difference at 0x" << std::hex << at << std::dec << ": "
+                                         << byte(actual, at) << " instead of " << byte(expected, at);
+}
+
 // One row of the list: its six cells and its background.
 struct Row {
     std::array<std::string, CDiffDlg::kColumnCount> cells;
@@ -133,9 +150,10 @@ protected:
         prompt.clear();
         dlg = std::make_unique<CDiffDlg>(prompt, ui, path("offlinetool.ini"));
         // The program's folder holds no tables.
-        dlg->experimental.toolFolder = path("program");
-        dlg->control.toolFolder = path("program");
-        dlg->onInitDialog();
+        diff = dlg.get();
+        diff->experimental.toolFolder = path("program");
+        diff->control.toolFolder = path("program");
+        diff->onInitDialog();
     }
 
     std::string path(const std::string& name) const { return files.path(name); }
@@ -147,12 +165,12 @@ protected:
     void loadTable(int side, const std::string& file)
     {
         prompt.scriptFiles({file});
-        dlg->userClicked(side == difftest::kLeft ? CDiffDlg::kLoadExperimentalTable : CDiffDlg::kLoadControlTable);
+        diff->userClicked(side == difftest::kLeft ? CDiffDlg::kLoadExperimentalTable : CDiffDlg::kLoadControlTable);
     }
     void loadImage(int side, const std::string& file)
     {
         prompt.scriptFiles({file});
-        dlg->userClicked(side == difftest::kLeft ? CDiffDlg::kLoadExperimentalImage : CDiffDlg::kLoadControlImage);
+        diff->userClicked(side == difftest::kLeft ? CDiffDlg::kLoadExperimentalImage : CDiffDlg::kLoadControlImage);
     }
 
     // Both tables, and both images unless told otherwise; the list filled.
@@ -165,17 +183,17 @@ protected:
             loadImage(difftest::kRight, write("right/right.bin", difftest::rightImage()));
         }
         ASSERT_TRUE(prompt.texts().empty()) << prompt.texts().front();
-        dlg->userClicked(CDiffDlg::kStartDiff);
+        diff->userClicked(CDiffDlg::kStartDiff);
     }
 
     std::vector<difftest::Row> rows() const
     {
         std::vector<difftest::Row> out;
-        for (int r = 0; r < dlg->list().rowCount(); ++r) {
+        for (int r = 0; r < diff->list().rowCount(); ++r) {
             difftest::Row row;
             for (int c = 0; c < CDiffDlg::kColumnCount; ++c)
-                row.cells[static_cast<std::size_t>(c)] = dlg->list().cell(r, c);
-            row.color = dlg->rowBackground(r);
+                row.cells[static_cast<std::size_t>(c)] = diff->list().cell(r, c);
+            row.color = diff->rowBackground(r);
             out.push_back(row);
         }
         return out;
@@ -188,7 +206,7 @@ protected:
     {
         if (ref.size() < 2 || ref[1] != ':')
             return ref;
-        const FwRecordController& side = ref[0] == 'L' ? dlg->experimental : dlg->control;
+        const FwRecordController& side = ref[0] == 'L' ? diff->experimental : diff->control;
         std::string name = ref.substr(2);
         int n = 0;
         if (const std::size_t hash = name.find('#'); hash != std::string::npos) {
@@ -216,8 +234,8 @@ protected:
     // The row that shows `name` (the n-th such row); -1 for none.
     int rowOf(const std::string& name, int n = 0) const
     {
-        for (int r = 0; r < dlg->list().rowCount(); ++r) {
-            if (dlg->list().cell(r, CDiffDlg::kColName) == name && n-- == 0)
+        for (int r = 0; r < diff->list().rowCount(); ++r) {
+            if (diff->list().cell(r, CDiffDlg::kColName) == name && n-- == 0)
                 return r;
         }
         return -1;
@@ -228,11 +246,13 @@ protected:
         std::vector<int> selected;
         for (const std::string& name : names)
             selected.push_back(rowOf(name));
-        dlg->list().selectOnly(selected);
+        diff->list().selectOnly(selected);
     }
 
     TempFiles files;
     FakeUserPrompt prompt;
     InlineDispatcher ui;
     std::unique_ptr<CDiffDlg> dlg;
+    // The window the helpers work on: dlg's, also once a view owns it.
+    CDiffDlg* diff = nullptr;
 };
