@@ -188,26 +188,6 @@ void CDiffDlg::userDoubleClicked()
 // ---------------------------------------------------------------------------
 // Loading
 
-std::string& CDiffDlg::tablePathOf(int side)
-{
-    return side == kExperimentalSide ? experimentalTablePath_ : controlTablePath_;
-}
-
-std::string& CDiffDlg::imagePathOf(int side)
-{
-    return side == kExperimentalSide ? experimentalImagePath_ : controlImagePath_;
-}
-
-const std::string& CDiffDlg::tablePath(int side) const
-{
-    return side == kExperimentalSide ? experimentalTablePath_ : controlTablePath_;
-}
-
-const std::string& CDiffDlg::imagePath(int side) const
-{
-    return side == kExperimentalSide ? experimentalImagePath_ : controlImagePath_;
-}
-
 void CDiffDlg::loadTable(int side)
 {
     FwRecordController* controller = controllerOfSide(side);
@@ -216,9 +196,8 @@ void CDiffDlg::loadTable(int side)
     const std::optional<std::string> path = prompt_.openFile(kTableTitle, kTableFilter);
     if (!path)
         return;
-    tablePathOf(side) = *path;
-    controls_.setText(side == kExperimentalSide ? kExperimentalTableName : kControlTableName,
-                      platform::fileNameOfPath(*path));
+    pathsOf(side).table = *path;
+    controls_.setText(tableNameField(side), platform::fileNameOfPath(*path));
     // The controller tells the user what it refuses.
     controller->loadOfflineTable(path->c_str());
 }
@@ -233,9 +212,8 @@ void CDiffDlg::loadImage(int side)
     const std::optional<std::string> path = prompt_.openFile(kImageTitle, kImageFilter);
     if (!path)
         return;
-    imagePathOf(side) = *path;
-    controls_.setText(side == kExperimentalSide ? kExperimentalImageName : kControlImageName,
-                      platform::fileNameOfPath(*path));
+    pathsOf(side).image = *path;
+    controls_.setText(imageNameField(side), platform::fileNameOfPath(*path));
     if (!controller->checkBinMainCodeId(path->c_str()))
         return;
     controller->setBinSelection(controller->imageCount() + 1);
@@ -249,9 +227,8 @@ void CDiffDlg::loadImage(int side)
         return;
     if (!prompt_.question(kMatchTexts[score] + found + ", read or not?"))
         return;
-    tablePathOf(side) = found;
-    controls_.setText(side == kExperimentalSide ? kExperimentalTableName : kControlTableName,
-                      platform::fileNameOfPath(found));
+    pathsOf(side).table = found;
+    controls_.setText(tableNameField(side), platform::fileNameOfPath(found));
     controller->loadOfflineTable(found.c_str());
 }
 

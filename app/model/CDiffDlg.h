@@ -126,8 +126,8 @@ public:
     const std::string& filter() const { return filter_; }
     bool onlyDiff() const { return onlyDiff_; }
     // The paths last chosen for a side's table and image.
-    const std::string& tablePath(int side) const;
-    const std::string& imagePath(int side) const;
+    const std::string& tablePath(int side) const { return pathsOf(side).table; }
+    const std::string& imagePath(int side) const { return pathsOf(side).image; }
     // Whether the list's rows have been matched since set-up (match flags
     // held).
     bool hasMatchFlags() const { return !experimentalMatched_.empty() || !controlMatched_.empty(); }
@@ -154,8 +154,25 @@ private:
     // image (true when the side has no record in the row).
     bool rowValueEditable(int row, int side);
     int otherSide(int side) const { return side == kExperimentalSide ? kControlSide : kExperimentalSide; }
-    std::string& tablePathOf(int side);
-    std::string& imagePathOf(int side);
+
+    // The paths last chosen for one side, and its two name fields.
+    struct SidePaths {
+        std::string table;
+        std::string image;
+    };
+    SidePaths& pathsOf(int side) { return side == kExperimentalSide ? experimentalPaths_ : controlPaths_; }
+    const SidePaths& pathsOf(int side) const
+    {
+        return side == kExperimentalSide ? experimentalPaths_ : controlPaths_;
+    }
+    int tableNameField(int side) const
+    {
+        return side == kExperimentalSide ? kExperimentalTableName : kControlTableName;
+    }
+    int imageNameField(int side) const
+    {
+        return side == kExperimentalSide ? kExperimentalImageName : kControlImageName;
+    }
 
     UserPrompt& prompt_;
     // The controllers' pages have no windows.
@@ -173,8 +190,6 @@ private:
     int rowCount_ = 0;
     std::string filter_;
     bool onlyDiff_ = false;
-    std::string experimentalTablePath_;
-    std::string experimentalImagePath_;
-    std::string controlTablePath_;
-    std::string controlImagePath_;
+    SidePaths experimentalPaths_;
+    SidePaths controlPaths_;
 };

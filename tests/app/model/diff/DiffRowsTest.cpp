@@ -22,28 +22,23 @@ struct RowsCase {
 };
 
 // The SerialNum cells name their records ("L:" experimental, "R:" control).
+// Without images the defaults are compared.
+const std::vector<Row> kDefaultRows = {
+    {{"0", "10", "Alpha", "11", "L:Alpha", "R:Alpha"}, M},
+    {{"1", "20", "Beta", "20", "L:Beta", "R:Beta"}, W},
+    {{"2", "300", "Gamma", "300", "L:Gamma", "R:Gamma"}, W},
+    {{"3", "5", "Same", "5", "L:Same", "R:Same"}, W},
+    {{"4", "0", "Wide", "0", "L:Wide", "R:Wide"}, W},
+    {{"5", "1", "EN_X", "0", "L:EN_X", "R:EN_X"}, M},
+    {{"6", "7", "OnlyLeft", "", "L:OnlyLeft", "-1"}, G},
+    {{"7", "", "OnlyRight", "8", "-1", "R:OnlyRight"}, B},
+    {{"8", "", "Beta", "21", "-1", "R:Beta#2"}, B},
+};
+
 const RowsCase kRowsCases[] = {
-    {"defaults", false, false, "",
-     {{{"0", "10", "Alpha", "11", "L:Alpha", "R:Alpha"}, M},
-      {{"1", "20", "Beta", "20", "L:Beta", "R:Beta"}, W},
-      {{"2", "300", "Gamma", "300", "L:Gamma", "R:Gamma"}, W},
-      {{"3", "5", "Same", "5", "L:Same", "R:Same"}, W},
-      {{"4", "0", "Wide", "0", "L:Wide", "R:Wide"}, W},
-      {{"5", "1", "EN_X", "0", "L:EN_X", "R:EN_X"}, M},
-      {{"6", "7", "OnlyLeft", "", "L:OnlyLeft", "-1"}, G},
-      {{"7", "", "OnlyRight", "8", "-1", "R:OnlyRight"}, B},
-      {{"8", "", "Beta", "21", "-1", "R:Beta#2"}, B}}},
+    {"defaults", false, false, "", kDefaultRows},
     // Without images Only Diff leaves every pair in.
-    {"defaults, only diff", false, true, "",
-     {{{"0", "10", "Alpha", "11", "L:Alpha", "R:Alpha"}, M},
-      {{"1", "20", "Beta", "20", "L:Beta", "R:Beta"}, W},
-      {{"2", "300", "Gamma", "300", "L:Gamma", "R:Gamma"}, W},
-      {{"3", "5", "Same", "5", "L:Same", "R:Same"}, W},
-      {{"4", "0", "Wide", "0", "L:Wide", "R:Wide"}, W},
-      {{"5", "1", "EN_X", "0", "L:EN_X", "R:EN_X"}, M},
-      {{"6", "7", "OnlyLeft", "", "L:OnlyLeft", "-1"}, G},
-      {{"7", "", "OnlyRight", "8", "-1", "R:OnlyRight"}, B},
-      {{"8", "", "Beta", "21", "-1", "R:Beta#2"}, B}}},
+    {"defaults, only diff", false, true, "", kDefaultRows},
     {"images", true, false, "",
      {{{"0", "12", "Alpha", "12", "L:Alpha", "R:Alpha"}, W},
       {{"1", "20", "Beta", "20", "L:Beta", "R:Beta"}, W},
