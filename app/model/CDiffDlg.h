@@ -128,9 +128,6 @@ public:
     // The paths last chosen for a side's table and image.
     const std::string& tablePath(int side) const { return pathsOf(side).table; }
     const std::string& imagePath(int side) const { return pathsOf(side).image; }
-    // Whether the list's rows have been matched since set-up (match flags
-    // held).
-    bool hasMatchFlags() const { return !experimentalMatched_.empty() || !controlMatched_.empty(); }
 
 private:
     // What a row shows of one record, with the key back to it.
@@ -175,10 +172,12 @@ private:
     }
 
     UserPrompt& prompt_;
-    // The controllers' pages have no windows.
+    // Made before the controllers, which make their pages with it: pages
+    // without windows.
     RegisterShowPageFactory pages_;
 
 public:
+    // The two groups.
     FwRecordController experimental;
     FwRecordController control;
 
