@@ -11,11 +11,9 @@ class DiffParmEditForm : public ModalForm {
 public:
     static constexpr int kDialogId = 143;
     static constexpr const char* kCaption = "Parameter Editor";
-    // The two fields and the buttons.
+    // The two fields (the buttons are the usual OK and Cancel).
     static constexpr int kExperimentField = 1034;
     static constexpr int kControlField = 1035;
-    static constexpr int kOkButton = 1;
-    static constexpr int kCancelButton = 2;
 
     int experimentValue = 0;
     int controlValue = 0;

@@ -1,11 +1,11 @@
 #include "app/ui/DiffParmEditDlg.h"
 
 #include "app/ui/ControlNames.h"
+#include "app/ui/DialogButtons.h"
 
+#include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -40,12 +40,7 @@ DiffParmEditDlg::DiffParmEditDlg(DiffParmEditForm& form, QWidget* parent)
     fields->addRow(new QLabel(QStringLiteral("Experiment Value"), this), experiment_);
     fields->addRow(new QLabel(QStringLiteral("Control Value"), this), control_);
 
-    auto* ok = new QPushButton(QStringLiteral("Ok"), this);
-    ok->setObjectName(controlName(DiffParmEditForm::kOkButton));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(controlName(DiffParmEditForm::kCancelButton));
-    connect(ok, &QPushButton::clicked, this, [this] {
+    QDialogButtonBox* buttons = okCancelButtons(this, QStringLiteral("Ok"), [this] {
         // A field being typed in holds its number once it is read.
         experiment_->interpretText();
         control_->interpretText();
@@ -53,13 +48,8 @@ DiffParmEditDlg::DiffParmEditDlg(DiffParmEditForm& form, QWidget* parent)
         form_.controlValue = control_->value();
         accept();
     });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
-    layout->addLayout(buttons);
+    layout->addWidget(buttons);
 }

@@ -6,6 +6,7 @@
 #include "app/model/DiffParmEditForm.h"
 #include "app/ui/CDiffDlgView.h"
 #include "app/ui/ControlNames.h"
+#include "app/ui/DialogButtons.h"
 #include "app/ui/DiffParmEditDlg.h"
 #include "app/ui/ProgramWindow.h"
 #include "app/ui/ReportGridModel.h"
@@ -259,7 +260,7 @@ TEST(DiffWindow, TheEditorTakesWholeNumbersOverTheIntRange)
                 QTest::keyClicks(field, typed);
             }
             auto* button = dlg->findChild<QPushButton*>(
-                controlName(c.ok ? DiffParmEditForm::kOkButton : DiffParmEditForm::kCancelButton));
+                controlName(c.ok ? kOkButtonId : kCancelButtonId));
             ASSERT_NE(button, nullptr);
             EXPECT_EQ(button->text(), c.ok ? "Ok" : "Cancel");
             button->click();
