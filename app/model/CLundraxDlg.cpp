@@ -45,6 +45,7 @@ void CLundraxDlg::registerHandlers()
 {
     setHandler(kAllMode, ControlEvent::Clicked, [this] { toggleAllMode(); });
     registerDeviceHandlers();
+    registerDiffHandler();
 }
 
 // ---------------------------------------------------------------------------

@@ -252,6 +252,8 @@ private:
     void warnChannelOverStd();
     // Sets the progress window for a run: text, position 0, range.
     void prepareProgress(const std::string& text, int range);
+    // Diff (1080): a new comparison window beside the dialog.
+    void registerDiffHandler();
     // The settings files.
     std::string offlineSettingsFile() const { return controller.settingsFile; }
     // The MTU choice of the update-tool settings.
