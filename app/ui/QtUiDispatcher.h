@@ -54,6 +54,6 @@ private:
     // The calls a run has taken and not yet carried out, oldest first (UI
     // thread only).
     std::deque<std::function<void()>> taken_;
-    // Lives in the UI thread; its queued calls drive runNext.
+    // Lives in the UI thread; its queued calls drive runQueued.
     std::unique_ptr<QObject> receiver_;
 };
