@@ -40,6 +40,7 @@ void CLundraxDlg::createControls()
 void CLundraxDlg::registerHandlers()
 {
     setHandler(kAllMode, ControlEvent::Clicked, [this] { toggleAllMode(); });
+    registerCommandHandlers();
 }
 
 // ---------------------------------------------------------------------------
