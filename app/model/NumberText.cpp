@@ -1,5 +1,6 @@
 #include "app/model/NumberText.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 
@@ -103,6 +104,31 @@ std::optional<std::uint32_t> leadingHex(const std::string& text, std::size_t wid
     if (!any)
         return prefix && prefixIsZero ? std::optional<std::uint32_t>(0) : std::nullopt;
     return static_cast<std::uint32_t>(v);
+}
+
+std::optional<std::int64_t> leadingSignedHex(const std::string& text)
+{
+    constexpr std::int64_t kBeyond = std::int64_t{1} << 32;
+    std::size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
+    bool prefix = false;
+    if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+        i += 2;
+        prefix = true;
+    }
+    std::int64_t v = 0;
+    bool any = false;
+    for (; i < text.size() && hexDigit(text[i]) >= 0; ++i) {
+        any = true;
+        v = std::min(v * 16 + hexDigit(text[i]), kBeyond);
+    }
+    if (!any && !prefix)
+        return std::nullopt;
+    return negative ? -v : v;
 }
 
 } // namespace numbertext

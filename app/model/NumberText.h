@@ -30,4 +30,11 @@ std::optional<std::uint32_t> wholeUnsignedDecimal(const std::string& text);
 // prefix read as 0.
 std::optional<std::uint32_t> leadingHex(const std::string& text, std::size_t width, bool prefixIsZero = false);
 
+// The hexadecimal number at the start of the text as "%x" reads it: blanks
+// skipped, an optional sign, an optional "0x" or "0X" (a lone prefix reads
+// as 0), then the digits. A magnitude beyond 32 bits is held to 2^32, so
+// that it is still beyond every 32-bit limit. Nothing when no number starts
+// the text.
+std::optional<std::int64_t> leadingSignedHex(const std::string& text);
+
 } // namespace numbertext

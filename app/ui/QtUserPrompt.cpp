@@ -3,7 +3,10 @@
 #include "app/ui/CAboutDlg.h"
 #include "app/ui/CEditValueDlg.h"
 #include "app/ui/CParametersSettingDlg.h"
+#include "app/ui/DlgEditFwId.h"
 #include "app/ui/FileDialogFilter.h"
+#include "app/ui/ParameterCopyDlg.h"
+#include "app/ui/PinOrderSetDlg.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -68,6 +71,15 @@ QtUserPrompt::QtUserPrompt(UiDispatcher& ui, QWidget* parent)
         return std::unique_ptr<QDialog>(new CEditValueDlg(form, p));
     });
     registerView<AboutForm>([](AboutForm& form, QWidget* p) { return std::unique_ptr<QDialog>(new CAboutDlg(form, p)); });
+    registerView<FwIdEditForm>([](FwIdEditForm& form, QWidget* p) {
+        return std::unique_ptr<QDialog>(new DlgEditFwId(form, p));
+    });
+    registerView<ParameterCopyForm>([](ParameterCopyForm& form, QWidget* p) {
+        return std::unique_ptr<QDialog>(new ParameterCopyDlg(form, p));
+    });
+    registerView<PinOrderSetForm>([](PinOrderSetForm& form, QWidget* p) {
+        return std::unique_ptr<QDialog>(new PinOrderSetDlg(form, p));
+    });
 }
 
 QWidget* QtUserPrompt::owner() const

@@ -1,0 +1,42 @@
+#pragma once
+
+// The "Firmware ID" dialog (dialog 130) over an FwIdEditForm: it shows the
+// form's fields (the read-only ones disabled) and forwards typing, a field
+// losing the focus (the form's check, which may put the previous text back)
+// and the buttons. OK with the focus still in a changed field checks that
+// field first.
+
+#include "app/model/FwIdEditForm.h"
+
+#include <QDialog>
+
+#include <map>
+
+class QLineEdit;
+
+class DlgEditFwId : public QDialog {
+    Q_OBJECT
+public:
+    // Opens the form (its window creation) and shows its fields.
+    explicit DlgEditFwId(FwIdEditForm& form, QWidget* parent = nullptr);
+
+    QLineEdit* edit(FwIdField field) const { return edits_.at(field); }
+
+    // Closing the dialog runs no more checks (Esc leaves a field unchecked;
+    // OK has checked it).
+    void done(int result) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Every field shows the form's text again.
+    void showFields();
+    void onOk();
+
+    FwIdEditForm& form_;
+    std::map<FwIdField, QLineEdit*> edits_;
+    // A check's message box takes the focus from the next field; that focus
+    // change runs no second check.
+    bool checking_ = false;
+};
