@@ -6,7 +6,10 @@
 
 #include "app/model/CLundraxDlg.h"
 
+#include "app/model/FwIdEditForm.h"
 #include "app/model/NumberText.h"
+#include "app/model/ParameterCopyForm.h"
+#include "app/model/PinOrderSetForm.h"
 #include "app/model/RegisterShowPageFactory.h"
 #include "app/model/SettingsKeys.h"
 #include "platform/Paths.h"
@@ -128,6 +131,9 @@ void CLundraxDlg::registerCommandHandlers()
     onClick(kSaveImages, [this] { saveImagesInPlace(); });
     onClick(kSaveImagesAs, [this] { saveImagesAs(); });
     onClick(kDumpChangedValue, [this] { dumpChangedValue(); });
+    onClick(kEditId, [this] { editFwId(); });
+    onClick(kSetPinOrder, [this] { setPinOrder(); });
+    onClick(kParmCopy, [this] { copyParameters(); });
     setHandler(kImageCombo, ControlEvent::SelectionChanged, [this] { selectImage(controls_.current(kImageCombo)); });
     setHandler(kRxChip, ControlEvent::SelectionChanged, [this] {
         controller.selectRxChip(controls_.current(kRxChip));
@@ -573,6 +579,69 @@ void CLundraxDlg::dumpChangedValue()
         return;
     if (controller.dumpChangedValues(path->c_str()) == -1)
         prompt.show(kCannotOpenFile);
+}
+
+// ---------------------------------------------------------------------------
+// The identity, pin order and parameter copies, through their dialogs
+
+void CLundraxDlg::editFwId()
+{
+    if (!tableAndImageLoaded())
+        return;
+    // The dialog starts from the current image (with all images: the first).
+    const int current = controller.getSelectedBin(0);
+    FwIdEditForm form(prompt);
+    form.setRecord(controller.getFwIdRecord(current));
+    form.setChipModel(controller.getChipModel());
+    form.setBuildCount(controller.getBuildCount(current));
+
+    if (controller.binSelection != 0) {
+        if (prompt.runModal(form) != PromptAnswer::Ok)
+            return;
+        controller.writeFwId(form.getRecord());
+        controller.readFwId();
+        showImageTexts();
+        return;
+    }
+
+    if (!chipIdsAgree()) {
+        prompt.show(kChipIdsDiffer);
+        return;
+    }
+    if (prompt.runModal(form) != PromptAnswer::Ok)
+        return;
+    const FwIdRecord edited = form.getRecord();
+    const int images = static_cast<int>(controller.binNames.size());
+    for (int i = 0; i < images; ++i) {
+        const int image = controller.getSelectedBin(i);
+        controller.rxPins.selectForBin(image);
+        controller.txPins.selectForBin(image);
+        controller.writeFwIdCommonFields(edited, image);
+        controller.readFwIdOfBin(image);
+    }
+    showImageTexts();
+}
+
+void CLundraxDlg::setPinOrder()
+{
+    if (!tableAndImageLoaded() || !oneImageSelected())
+        return;
+    PinOrderSetForm form(controller);
+    if (prompt.runModal(form) != PromptAnswer::Ok)
+        return;
+    controller.setRxPinOrder(form.getRxOrderText());
+    controller.setTxPinOrder(form.getTxOrderText());
+}
+
+void CLundraxDlg::copyParameters()
+{
+    ParameterCopyForm form(controller);
+    if (prompt.runModal(form) != PromptAnswer::Ok)
+        return;
+    // Without a source image there is nothing to copy from.
+    if (form.getSourceIndex() < 0)
+        return;
+    controller.copyParamGroups(form.getSourceIndex(), form.getDestinations(), form.getGroupNames());
 }
 
 // ---------------------------------------------------------------------------

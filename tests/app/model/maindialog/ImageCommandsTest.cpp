@@ -3,87 +3,16 @@
 // needs, and the dump of the values written to the controller.
 
 #include "platform/ostrel/VirtualController.h"
-#include "tests/app/model/images/ImageTestSupport.h"
 #include "tests/app/model/maindialog/CommandsTestSupport.h"
 
-#include <cstdio>
-#include <cstring>
 
 namespace {
 
 using FileDialog = FakeUserPrompt::FileDialog;
 using FileRequest = FakeUserPrompt::FileRequest;
 
-// Where the example pin table puts the firmware-ID block (64 bytes).
-constexpr long kIdAddress = 0x9f00;
-constexpr int kIdLength = 64;
-
-// The example pin table with four Rx chips: a master and a slave of one
-// chip, a master of another, and a chip without the mark.
-std::string chipTable()
-{
-    std::string t = TempFiles::read(std::string(LUNDRAX_TEST_SOURCE_DIR) + "/examples/offline_pins.csv");
-    const std::string rx = "Pin Assignment,Rx\nchip,GT928,GT928S\nid,0x28,0x29\npins,4,3\n,CIN0,CIN7\n,CIN1,CIN8\n"
-                           ",CIN2,CIN9\n,CIN3,\n";
-    const std::size_t at = t.find(rx);
-    EXPECT_NE(at, std::string::npos);
-    if (at != std::string::npos)
-        t.replace(at, rx.size(),
-                  "Pin Assignment,Rx\nchip,GT928M,GT928S,GT911M,GT928\nid,0x28,0x29,0x2a,0x2b\npins,4,4,4,4\n"
-                  ",CIN0,CIN0,CIN0,CIN0\n,CIN1,CIN1,CIN1,CIN1\n,CIN2,CIN2,CIN2,CIN2\n,CIN3,CIN3,CIN3,CIN3\n");
-    return t;
-}
-
-enum ChipByte : unsigned char { kGT928M = 0x28, kGT928S = 0x29, kGT911M = 0x2a, kGT928 = 0x2b };
-
 class ImageCommandsTest : public CommandsTest {
 protected:
-    // The chip table and one example image per chip, named a.bin, b.bin, ...
-    void loadChips(const std::vector<unsigned char>& chips, const std::string& folder = "")
-    {
-        load(kLoadOfflineTable, {files.write("chips.csv", chipTable())});
-        std::vector<std::string> paths;
-        for (std::size_t i = 0; i < chips.size(); ++i) {
-            const std::string name = folder + std::string(1, static_cast<char>('a' + i)) + ".bin";
-            paths.push_back(copyExampleAs("offline_pins.bin", name));
-            putByte(name, kIdAddress, chips[i]);
-        }
-        load(kLoadImages, paths);
-        prompt.clear();
-    }
-
-    // The firmware-ID text of an image file as the dialog shows it.
-    std::string idTextOf(const std::string& name) const
-    {
-        const Bytes b = bytes(name);
-        std::string t = "Firmware ID:";
-        char hex[8];
-        for (int i = 0; i < kIdLength; ++i) {
-            std::snprintf(hex, sizeof hex, " %02x", b.at(static_cast<std::size_t>(kIdAddress + i)));
-            t += hex;
-        }
-        return t;
-    }
-
-    // The value and build count an image file holds, read by a new dialog.
-    struct Stored {
-        int touchLevel;
-        int buildCount;
-    };
-    Stored storedIn(const std::string& name)
-    {
-        FakeUserPrompt quiet;
-        InlineDispatcher inline_;
-        RegisterShowPageFactory noWindows{inline_, quiet};
-        CLundraxDlg reader(quiet, inline_, noWindows);
-        reader.onInitDialog();
-        EXPECT_TRUE(reader.controller.loadOfflineTable(dlg->tablePath.c_str()));
-        reader.controller.setBinSelection(1);
-        EXPECT_TRUE(reader.controller.loadBin(path(name).c_str())) << name;
-        const FwRecord r = reader.controller.getRecord(reader.controller.getRecordTable()->indexOfName("TouchLevel"));
-        return {r.values.empty() ? -1 : r.values[0], reader.controller.getBuildCount(0)};
-    }
-
     // The widths of the image columns of every shown page.
     std::vector<std::vector<int>> imageColumnWidths() const
     {
@@ -186,18 +115,10 @@ TEST_F(ImageCommandsTest, ChoosingAnImageShowsItsColumnChipsAndPanel)
     CLundraxDlg& d = started();
     // Two images of the pin-order table: the second on the other chip with
     // another panel.
-    std::string table = pinTable();
-    for (const char* line : {"0x00000004,3,2,Outside,0,,\n", "0x00002000,0,4,Beyond,0,,\n",
-                             "0xfffffffc,0,4,Wrapped,0,,\n"})
-        table.erase(table.find(line), std::strlen(line));
-    writeFile("pins.csv", table);
     Bytes second = pinImage(0x29, 0x29);
     second[0x8000] = 9;
     second[0x8001] = 7;
-    writeBytes(path("a.bin"), pinImage(0x28, 0x28));
-    writeBytes(path("b.bin"), second);
-    load(kLoadOfflineTable, {path("pins.csv")});
-    load(kLoadImages, {path("a.bin"), path("b.bin")});
+    loadPinOrderTable({pinImage(0x28, 0x28), second});
 
     const struct {
         int entry;
