@@ -236,6 +236,8 @@ private:
     void registerHandlers();
     // The main dialog's commands (CLundraxDlg_Commands.cpp).
     void registerCommandHandlers();
+    // The table dialog, then the load; false when the user cancelled.
+    bool askAndLoadTable(bool online);
     bool loadTableAndRefresh(const std::string& path, bool online);
     void loadImages();
     void saveTable(bool online);

@@ -106,23 +106,14 @@ void CLundraxDlg::registerCommandHandlers()
 
     // Tables.
     onClick(kLoadOfflineTable, [this] {
-        const std::optional<std::string> path = prompt.openFile(kLoadOfflineTitle, kTableFilter);
-        if (!path)
+        if (!askAndLoadTable(false))
             return;
-        enableAll(controls_, {kEditRecord, kUndo, kRedo}, false);
-        loadOfflineTableAndRefresh(*path);
         // The groups open, as the program opens them (the tree's own
         // expanding, which switches the tabs, does not run).
         for (Group g : {kGroupPhase1, kGroupPhase2, kGroupPhase3, kGroupUnknown, kGroupAll})
             tree_.setExpanded(groupItems_[g], true);
     });
-    onClick(kLoadOnlineTable, [this] {
-        const std::optional<std::string> path = prompt.openFile(kLoadOnlineTitle, kTableFilter);
-        if (!path)
-            return;
-        enableAll(controls_, {kEditRecord, kUndo, kRedo}, false);
-        loadOnlineTableAndRefresh(*path);
-    });
+    onClick(kLoadOnlineTable, [this] { askAndLoadTable(true); });
     onClick(kSaveOfflineTable, [this] { saveTable(false); });
     onClick(kSaveOnlineTable, [this] { saveTable(true); });
 
@@ -261,6 +252,17 @@ RegisterShowPage* CLundraxDlg::commandPage() const
 
 // ---------------------------------------------------------------------------
 // Tables
+
+bool CLundraxDlg::askAndLoadTable(bool online)
+{
+    const std::optional<std::string> path =
+        prompt.openFile(online ? kLoadOnlineTitle : kLoadOfflineTitle, kTableFilter);
+    if (!path)
+        return false;
+    enableAll(controls_, {kEditRecord, kUndo, kRedo}, false);
+    loadTableAndRefresh(*path, online);
+    return true;
+}
 
 bool CLundraxDlg::loadOfflineTableAndRefresh(const std::string& path)
 {
