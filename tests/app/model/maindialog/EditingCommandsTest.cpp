@@ -135,7 +135,6 @@ TEST_F(EditingCommandsTest, EditActsOnThePageInViewAndUndoRedoFollow)
     loadTable("offline_pins.csv");
     loadOnlineTable("online.csv");
     // The on-line table's name chooses the chip before an edit.
-    std::filesystem::rename(path("online.csv"), path("online_S1.csv"));
     d.setItemText(kOnlineTableName, "online_S1.csv");
 
     std::vector<std::string> edited;
