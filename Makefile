@@ -17,10 +17,13 @@ build/build.ninja: | deps
 	cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DLUNDRAX_TESTS=OFF
 
 # Starts the program from its output folder, next to its libraries and
-# res/Command.db; the settings files are read from and written there.
+# res/Command.db; the settings files are read from and written there. Its
+# controller is the Ostrel stand-in's virtual one, holding the RAM of
+# examples/virtual_ostrel.ram unless LUNDRAX_VIRTUAL_OSTREL names another
+# file (set it empty for no controller).
 run: deps build/build.ninja
 	cmake --build build -j $(JOBS) --target lundrax
-	cd build/bin && exec ./lundrax
+	cd build/bin && LUNDRAX_VIRTUAL_OSTREL="$${LUNDRAX_VIRTUAL_OSTREL-$(CURDIR)/examples/virtual_ostrel.ram}" exec ./lundrax
 
 # Unit tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 unit: deps

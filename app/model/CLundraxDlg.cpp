@@ -29,7 +29,11 @@ CLundraxDlg::CLundraxDlg(UserPrompt& prompt, UiDispatcher& ui, PageFactory& page
     registerHandlers();
 }
 
-CLundraxDlg::~CLundraxDlg() = default;
+CLundraxDlg::~CLundraxDlg()
+{
+    // The worker uses the controller, its pages and the progress window.
+    waitForWorker();
+}
 
 void CLundraxDlg::createControls()
 {
@@ -41,6 +45,7 @@ void CLundraxDlg::registerHandlers()
 {
     setHandler(kAllMode, ControlEvent::Clicked, [this] { toggleAllMode(); });
     registerCommandHandlers();
+    registerDeviceHandlers();
 }
 
 // ---------------------------------------------------------------------------
@@ -175,6 +180,8 @@ void CLundraxDlg::onOK(int focusedControl)
 
 void CLundraxDlg::endDialog(bool ok)
 {
+    // Everything goes once the dialog has ended.
+    waitForWorker();
     window_.ended = true;
     window_.endedWithOk = ok;
     notify(kDialogId);

@@ -13,8 +13,10 @@
 // without a display. Messages, questions, file choices, modal dialogs and
 // the desktop's work area come from the UserPrompt.
 //
-// Threads: everything here runs on the UI thread, except postMessage, which
-// the RAM workers call to reach the dialog.
+// Threads: everything here runs on the UI thread, except postMessage and
+// postProgressMessage, which the RAM workers call to reach the dialog and the
+// progress window. At most one RAM worker runs at a time; the dialog waits
+// for it before anything it uses goes (see waitForWorker).
 
 #include "app/model/AboutForm.h"
 #include "app/model/ControlStates.h"
@@ -25,6 +27,7 @@
 #include "app/model/TreeState.h"
 #include "app/model/UiDispatcher.h"
 #include "app/model/UserPrompt.h"
+#include "app/model/WorkerThread.h"
 
 #include <array>
 #include <functional>
@@ -177,6 +180,29 @@ public:
     // Closes the device (reporting to the operating system back on) and
     // empties every record's RAM value texts; says so when closing fails.
     void closeDeviceAndClear();
+    // Connect (1062): closes, selects the chip, opens the device, asks about
+    // the recalibration when QueryRecal says so and shows the firmware id.
+    // Then, however that went, with an on-line table loaded and the device
+    // open: starts the read worker and warns about the table limits below
+    // the values last read from RAM ([ShowWarning] Channel_OverStd).
+    void connectDevice();
+    // Reinitial (1063): reinitialises the device, closes it, pauses 2000 ms
+    // (platform::sleepMs), connects again and resumes reporting.
+    void reinitialDevice();
+    // Starts the read worker when the device is open, the table has records
+    // and no worker is busy: the command history is emptied and the progress
+    // window set for one step per record.
+    void startReadValues();
+    // Write New Value to Ram (1064): starts the write worker for the records
+    // marked changed, unless there are none or a worker is busy.
+    void OnBnClickedWriteNewValue();
+    // Returns once no RAM worker runs. The UI thread's calls and events are
+    // handled meanwhile, so the window stays responsive and the worker's
+    // page updates and messages get through. Call it before anything the
+    // worker uses is replaced or deleted (Reset, a table load, closing).
+    void waitForWorker();
+    // A RAM worker is running (busy is cleared a little before it ends).
+    bool workerRunning() const { return worker_.running(); }
 
     // ---- Posted messages ----
     // Any thread: queues the message for the UI thread, in order.
@@ -186,6 +212,9 @@ public:
     int handleMessage(int message, long lParam);
     // A RAM worker finished: the dialog is no longer busy.
     int onProgressDone();
+    // Any thread while a worker runs: queues the message for the progress
+    // window, in order with the dialog's own messages (none: dropped).
+    void postProgressMessage(int message, long lParam = 0);
 
     // ---- State ----
     ControlStates& controls() { return controls_; }
@@ -234,6 +263,12 @@ private:
     }
     void createControls();
     void registerHandlers();
+    void registerDeviceHandlers();
+    // Connect's warning about the off-line table's limits (MAX_ITO_LINE,
+    // MAX_W_SIZE, MAX_H_SIZE) below the values last read from RAM.
+    void warnChannelOverStd();
+    // Sets the progress window for a run: text, position 0, range.
+    void prepareProgress(const std::string& text, int range);
     // The main dialog's commands (CLundraxDlg_Commands.cpp).
     void registerCommandHandlers();
     // The table dialog, then the load; false when the user cancelled.
@@ -306,4 +341,14 @@ private:
     int previousHeight_ = 0;
     // Posted calls check it, so none runs after the dialog has gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // The RAM worker; declared last, so it is gone before anything it uses.
+    WorkerThread worker_{ui};
 };
+
+// The RAM workers' procedures: run on the worker thread with the dialog; both
+// return 0. The read worker reads every record from RAM and stores it; the
+// write worker writes the changed records and keeps each write as an undoable
+// edit. Each posts the progress messages and, at its end, the done message to
+// the dialog.
+int ReadValuesThreadProc(CLundraxDlg* dlg);
+int WriteValuesThreadProc(CLundraxDlg* dlg);

@@ -276,6 +276,8 @@ bool CLundraxDlg::loadOnlineTableAndRefresh(const std::string& path)
 
 bool CLundraxDlg::loadTableAndRefresh(const std::string& path, bool online)
 {
+    // A RAM worker still running uses the records and pages that go now.
+    waitForWorker();
     tablePath = path;
     clearTabsAndTree(true);
     const bool loaded =
@@ -397,6 +399,9 @@ void CLundraxDlg::loadImages()
     const std::vector<std::string> files = prompt.openFiles(kLoadImagesTitle, kImageFilter);
     if (files.empty())
         return;
+    // Loading reads every record's value of the image; a RAM worker must not
+    // store records meanwhile.
+    waitForWorker();
     controls_.enable(kImageCombo, true);
 
     for (const std::string& file : files) {
@@ -705,6 +710,8 @@ void CLundraxDlg::toggleFavoritesView()
 
 void CLundraxDlg::resetDialog()
 {
+    // Everything a RAM worker uses goes.
+    waitForWorker();
     enableAll(controls_, {kEditRecord, kUndo, kRedo, kParmCopy}, false);
     setItemText(kOfflineTableName, "");
     setItemText(kOnlineTableName, "");

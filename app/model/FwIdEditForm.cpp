@@ -215,11 +215,11 @@ bool FwIdEditForm::focusOut(FwIdField field)
     switch (field) {
     case FwIdField::ItoVendor: return checkItoVendor();
     case FwIdField::ItoSize: return checkItoSize();
-    case FwIdField::TaskId: return checkTaskId();
+    case FwIdField::TaskId: return checkSixteenBits(FwIdField::TaskId, record_.taskId, kTaskIdTooLarge);
     case FwIdField::VersionId: return checkVersionId();
     case FwIdField::MinorVersionId: return checkMinorVersionId();
     case FwIdField::Attribute: return checkAttribute();
-    case FwIdField::Pid: return checkPid();
+    case FwIdField::Pid: return checkSixteenBits(FwIdField::Pid, record_.pid, kPidTooLarge);
     default: return true;
     }
 }
@@ -256,13 +256,13 @@ bool FwIdEditForm::checkItoSize()
     return true;
 }
 
-bool FwIdEditForm::checkTaskId()
+bool FwIdEditForm::checkSixteenBits(FwIdField field, int& value, const char* message)
 {
-    const std::string& typed = fieldText(FwIdField::TaskId);
-    const std::int64_t value = numbertext::leadingSignedHex(typed).value_or(numbertext::leadingDecimal(typed));
-    if (value < 0 || value > 0xFFFF)
-        return refuse(FwIdField::TaskId, kTaskIdTooLarge, hexText(record_.taskId, 4));
-    record_.taskId = static_cast<int>(value);
+    const std::string& typed = fieldText(field);
+    const std::int64_t read = numbertext::leadingSignedHex(typed).value_or(numbertext::leadingDecimal(typed));
+    if (read < 0 || read > 0xFFFF)
+        return refuse(field, message, hexText(value, 4));
+    value = static_cast<int>(read);
     return true;
 }
 
@@ -296,15 +296,5 @@ bool FwIdEditForm::checkMinorVersionId()
 bool FwIdEditForm::checkAttribute()
 {
     store(record_.attribute, fieldText(FwIdField::Attribute));
-    return true;
-}
-
-bool FwIdEditForm::checkPid()
-{
-    const std::string& typed = fieldText(FwIdField::Pid);
-    const std::int64_t value = numbertext::leadingSignedHex(typed).value_or(numbertext::leadingDecimal(typed));
-    if (value < 0 || value > 0xFFFF)
-        return refuse(FwIdField::Pid, kPidTooLarge, hexText(record_.pid, 4));
-    record_.pid = static_cast<int>(value);
     return true;
 }

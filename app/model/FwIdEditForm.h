@@ -112,11 +112,12 @@ private:
 
     bool checkItoVendor();
     bool checkItoSize();
-    bool checkTaskId();
+    // Task ID and PID: "%x", else a decimal number (0 for none), at most
+    // 0xFFFF; a refusal restores the current value.
+    bool checkSixteenBits(FwIdField field, int& value, const char* message);
     bool checkVersionId();
     bool checkMinorVersionId();
     bool checkAttribute();
-    bool checkPid();
 
     UserPrompt& prompt_;
     FwIdRecord record_;

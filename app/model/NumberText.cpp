@@ -21,16 +21,23 @@ int hexDigit(char c)
     return std::isdigit(u) ? u - '0' : std::tolower(u) - 'a' + 10;
 }
 
-} // namespace
-
-int leadingDecimal(const std::string& text)
+// Skips the blanks at i and an optional sign after them; true for "-".
+bool skipBlanksAndSign(const std::string& text, std::size_t& i)
 {
-    std::size_t i = 0;
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
         ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '-' || text[i] == '+'))
         negative = text[i++] == '-';
+    return negative;
+}
+
+} // namespace
+
+int leadingDecimal(const std::string& text)
+{
+    std::size_t i = 0;
+    const bool negative = skipBlanksAndSign(text, i);
     long long v = 0;
     for (; i < text.size() && isDigit(text[i]); ++i) {
         v = v * 10 + (text[i] - '0');
@@ -110,11 +117,7 @@ std::optional<std::int64_t> leadingSignedHex(const std::string& text)
 {
     constexpr std::int64_t kBeyond = std::int64_t{1} << 32;
     std::size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-        negative = text[i++] == '-';
+    const bool negative = skipBlanksAndSign(text, i);
     bool prefix = false;
     if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
         i += 2;

@@ -73,7 +73,12 @@ std::string OnlineToolKeys::queryRecal() const
 
 bool OnlineToolKeys::queryRecalEnabled() const
 {
-    return strcasecmp(queryRecal().c_str(), "true") == 0;
+    return isQueryRecalOn(queryRecal());
+}
+
+bool isQueryRecalOn(const std::string& queryRecal)
+{
+    return strcasecmp(queryRecal.c_str(), "true") == 0;
 }
 
 } // namespace settings

@@ -67,4 +67,8 @@ private:
     std::string file_;
 };
 
+// A QueryRecal text that turns the recalibration query on ("true" in any
+// case); the main dialog keeps the text it read at start-up.
+bool isQueryRecalOn(const std::string& queryRecal);
+
 } // namespace settings

@@ -79,6 +79,8 @@ CLundraxDlgView::CLundraxDlgView(CLundraxDlg& dlg, UiDispatcher& ui, QWidget* pa
 
 CLundraxDlgView::~CLundraxDlgView()
 {
+    // A RAM worker posts to the progress window, which goes with the view.
+    dlg_.waitForWorker();
     dlg_.setListener(nullptr);
     dlg_.setProgressWindowMaker(nullptr);
     dlg_.progress = nullptr;

@@ -1,14 +1,14 @@
 #include "app/ui/CParametersSettingDlg.h"
 
 #include "app/ui/ControlNames.h"
+#include "app/ui/DialogButtons.h"
+#include "app/ui/FocusOutChecks.h"
 
 #include <QDialogButtonBox>
-#include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -24,6 +24,12 @@ bool inEditGroup(FormField f)
 CParametersSettingDlg::CParametersSettingDlg(ParameterSettingForm& form, QWidget* parent)
     : QDialog(parent)
     , form_(form)
+    , checks_(new FocusOutChecks(
+          [this](int f) {
+              form_.focusOut(static_cast<FormField>(f));
+              showFields();
+          },
+          this))
 {
     setWindowTitle(QStringLiteral("Parameter Setting"));
     form_.initDialog();
@@ -35,7 +41,7 @@ CParametersSettingDlg::CParametersSettingDlg(ParameterSettingForm& form, QWidget
         auto* edit = new QLineEdit(this);
         edit->setObjectName(controlName(static_cast<int>(f)));
         edit->setReadOnly(form_.isReadOnly(f));
-        edit->installEventFilter(this);
+        checks_->watch(edit, static_cast<int>(f));
         connect(edit, &QLineEdit::textEdited, this,
                 [this, f](const QString& text) { form_.setFieldText(f, text.toStdString()); });
         (inEditGroup(f) ? groupFields : fields)->addRow(QString::fromUtf8(ParameterSettingForm::labelOf(f)), edit);
@@ -43,14 +49,8 @@ CParametersSettingDlg::CParametersSettingDlg(ParameterSettingForm& form, QWidget
     }
     showFields();
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("Ok"), QDialogButtonBox::AcceptRole);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    ok->setObjectName(controlName(kFormOkButton));
-    cancel->setObjectName(controlName(kFormCancelButton));
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &CParametersSettingDlg::onOk);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    static_assert(kFormOkButton == kOkButtonId && kFormCancelButton == kCancelButtonId);
+    QDialogButtonBox* buttons = okCancelButtons(this, QStringLiteral("Ok"), [this] { onOk(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
@@ -62,6 +62,11 @@ CParametersSettingDlg::CParametersSettingDlg(ParameterSettingForm& form, QWidget
     first->selectAll();
 }
 
+CParametersSettingDlg::~CParametersSettingDlg()
+{
+    checks_->stop();
+}
+
 void CParametersSettingDlg::showFields()
 {
     for (const auto& [f, edit] : edits_) {
@@ -69,22 +74,6 @@ void CParametersSettingDlg::showFields()
         if (edit->text() != text)
             edit->setText(text);
     }
-}
-
-bool CParametersSettingDlg::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::FocusOut && !checking_) {
-        for (const auto& [f, edit] : edits_) {
-            if (edit != watched)
-                continue;
-            checking_ = true;
-            form_.focusOut(f);
-            showFields();
-            checking_ = false;
-            break;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void CParametersSettingDlg::onOk()

@@ -10,6 +10,7 @@
 
 #include <map>
 
+class FocusOutChecks;
 class QLineEdit;
 
 class CParametersSettingDlg : public QDialog {
@@ -17,11 +18,10 @@ class CParametersSettingDlg : public QDialog {
 public:
     // Opens the form (its window creation) and shows it.
     CParametersSettingDlg(ParameterSettingForm& form, QWidget* parent = nullptr);
+    // Hiding the fields as the dialog goes runs no more checks.
+    ~CParametersSettingDlg() override;
 
     QLineEdit* edit(FormField field) const { return edits_.at(field); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Every field shows the form's text again.
@@ -30,7 +30,5 @@ private:
 
     ParameterSettingForm& form_;
     std::map<FormField, QLineEdit*> edits_;
-    // A check's message box takes the focus away from the next field; that
-    // focus change runs no second check.
-    bool checking_ = false;
+    FocusOutChecks* checks_;
 };

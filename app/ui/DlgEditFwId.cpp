@@ -1,20 +1,25 @@
 #include "app/ui/DlgEditFwId.h"
 
 #include "app/ui/ControlNames.h"
+#include "app/ui/DialogButtons.h"
+#include "app/ui/FocusOutChecks.h"
 
-#include <QApplication>
 #include <QDialogButtonBox>
-#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 DlgEditFwId::DlgEditFwId(FwIdEditForm& form, QWidget* parent)
     : QDialog(parent)
     , form_(form)
+    , checks_(new FocusOutChecks(
+          [this](int f) {
+              form_.focusOut(static_cast<FwIdField>(f));
+              showFields();
+          },
+          this))
 {
     setObjectName(controlName(FwIdEditForm::kDialogId));
     setWindowTitle(QString::fromUtf8(FwIdEditForm::kCaption));
@@ -25,7 +30,7 @@ DlgEditFwId::DlgEditFwId(FwIdEditForm& form, QWidget* parent)
         edit->setObjectName(controlName(static_cast<int>(f)));
         edit->setEnabled(FwIdEditForm::isEditable(f));
         if (FwIdEditForm::isEditable(f)) {
-            edit->installEventFilter(this);
+            checks_->watch(edit, static_cast<int>(f));
             connect(edit, &QLineEdit::textEdited, this,
                     [this, f](const QString& text) { form_.setFieldText(f, text.toStdString()); });
         }
@@ -54,14 +59,7 @@ DlgEditFwId::DlgEditFwId(FwIdEditForm& form, QWidget* parent)
         fields->addRow(label, version);
     }
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    ok->setObjectName(controlName(1));
-    cancel->setObjectName(controlName(2));
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &DlgEditFwId::onOk);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    QDialogButtonBox* buttons = okCancelButtons(this, QStringLiteral("OK"), [this] { onOk(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
@@ -77,25 +75,14 @@ void DlgEditFwId::showFields()
     }
 }
 
-bool DlgEditFwId::eventFilter(QObject* watched, QEvent* event)
+DlgEditFwId::~DlgEditFwId()
 {
-    if (event->type() == QEvent::FocusOut && !checking_) {
-        for (const auto& [f, edit] : edits_) {
-            if (edit != watched)
-                continue;
-            checking_ = true;
-            form_.focusOut(f);
-            showFields();
-            checking_ = false;
-            break;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
+    checks_->stop();
 }
 
 void DlgEditFwId::done(int result)
 {
-    checking_ = true;
+    checks_->stop();
     QDialog::done(result);
 }
 
@@ -107,10 +94,11 @@ void DlgEditFwId::onOk()
         if (edit->hasFocus())
             focused = f;
     }
-    checking_ = true;
-    const bool ok = form_.okClicked(focused);
-    showFields();
-    checking_ = false;
+    bool ok = false;
+    checks_->hold([&] {
+        ok = form_.okClicked(focused);
+        showFields();
+    });
     if (ok)
         accept();
 }

@@ -4,7 +4,7 @@
 // form's fields (the read-only ones disabled) and forwards typing, a field
 // losing the focus (the form's check, which may put the previous text back)
 // and the buttons. OK with the focus still in a changed field checks that
-// field first.
+// field first; closing the dialog (Esc, Cancel) checks nothing more.
 
 #include "app/model/FwIdEditForm.h"
 
@@ -12,6 +12,7 @@
 
 #include <map>
 
+class FocusOutChecks;
 class QLineEdit;
 
 class DlgEditFwId : public QDialog {
@@ -19,15 +20,11 @@ class DlgEditFwId : public QDialog {
 public:
     // Opens the form (its window creation) and shows its fields.
     explicit DlgEditFwId(FwIdEditForm& form, QWidget* parent = nullptr);
+    ~DlgEditFwId() override;
 
     QLineEdit* edit(FwIdField field) const { return edits_.at(field); }
 
-    // Closing the dialog runs no more checks (Esc leaves a field unchecked;
-    // OK has checked it).
     void done(int result) override;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Every field shows the form's text again.
@@ -36,7 +33,5 @@ private:
 
     FwIdEditForm& form_;
     std::map<FwIdField, QLineEdit*> edits_;
-    // A check's message box takes the focus from the next field; that focus
-    // change runs no second check.
-    bool checking_ = false;
+    FocusOutChecks* checks_;
 };

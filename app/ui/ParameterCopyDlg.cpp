@@ -1,10 +1,10 @@
 #include "app/ui/ParameterCopyDlg.h"
 
 #include "app/ui/ControlNames.h"
+#include "app/ui/DialogButtons.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -83,14 +83,7 @@ ParameterCopyDlg::ParameterCopyDlg(ParameterCopyForm& form, QWidget* parent)
     sourceRow->addWidget(new QLabel(QStringLiteral("Source Bin File"), this));
     sourceRow->addWidget(source_, 1);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* copy = buttons->addButton(QStringLiteral("Copy"), QDialogButtonBox::AcceptRole);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    copy->setObjectName(controlName(1));
-    cancel->setObjectName(controlName(2));
-    copy->setDefault(true);
-    connect(copy, &QPushButton::clicked, this, &ParameterCopyDlg::onCopy);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    QDialogButtonBox* buttons = okCancelButtons(this, QStringLiteral("Copy"), [this] { onCopy(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(sourceRow);

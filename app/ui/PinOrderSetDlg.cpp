@@ -1,6 +1,7 @@
 #include "app/ui/PinOrderSetDlg.h"
 
 #include "app/ui/ControlNames.h"
+#include "app/ui/DialogButtons.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -67,14 +68,7 @@ PinOrderSetDlg::PinOrderSetDlg(PinOrderSetForm& form, QWidget* parent)
     grid->addWidget(button(PinOrderSetForm::kFirstAssignButton), 3, 5);
     grid->addWidget(button(PinOrderSetForm::kAddButton), 3, 6);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("Set Value"), QDialogButtonBox::AcceptRole);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    ok->setObjectName(controlName(1));
-    cancel->setObjectName(controlName(2));
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &PinOrderSetDlg::onSetValue);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    QDialogButtonBox* buttons = okCancelButtons(this, QStringLiteral("Set Value"), [this] { onSetValue(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);

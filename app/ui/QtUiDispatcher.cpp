@@ -1,6 +1,7 @@
 #include "app/ui/QtUiDispatcher.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QObject>
 #include <QThread>
 
@@ -58,6 +59,12 @@ void QtUiDispatcher::invokeAndWait(const std::function<void()>& call)
         call();
     else
         postAndWait(call);
+}
+
+void QtUiDispatcher::runUntil(const std::function<bool()>& finished)
+{
+    while (!finished())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 bool QtUiDispatcher::isUiThread() const

@@ -30,6 +30,9 @@ public:
     void post(std::function<void()> call) override;
     void invokeAndWait(const std::function<void()>& call) override;
     bool isUiThread() const override;
+    // Handles every event of the UI thread, posted calls among them, until
+    // `finished` holds; sleeps while none arrives.
+    void runUntil(const std::function<bool()>& finished) override;
 
     // Runs the call posted first, if any (UI thread; the receiver calls it).
     void runNext();

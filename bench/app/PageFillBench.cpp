@@ -6,12 +6,11 @@
 #include "app/model/RegisterShowPageFactory.h"
 #include "app/ui/QtUiDispatcher.h"
 #include "app/ui/RegisterShowPageView.h"
+#include "bench/app/QtBenchmarkMain.h"
 #include "bench/app/ScratchDir.h"
 #include "tests/app/ui/FullTable.h"
 
 #include <benchmark/benchmark.h>
-
-#include <QApplication>
 
 #include <filesystem>
 #include <fstream>
@@ -104,14 +103,5 @@ BENCHMARK(BM_FullTableToFilledPageViews)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    int qtArgc = 1;
-    QApplication app(qtArgc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runQtBenchmarks(argc, argv);
 }

@@ -6,7 +6,7 @@
 #include "app/model/FwRecordController.h"
 #include "bench/app/FullTables.h"
 #include "bench/app/NullPage.h"
-#include "platform/ostrel/VirtualController.h"
+#include "bench/app/VirtualRam.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,25 +15,8 @@
 
 namespace {
 
-constexpr int kRecords = 1600;
-
-// The virtual controller plugged in, its words filled, no call log.
-void prepareDevice()
-{
-    ostrel::VirtualController& device = ostrel::VirtualController::instance();
-    device.reset();
-    device.setCallLog(false);
-    device.plugIn();
-    for (uint32_t k = 0; k < kRecords / 4; ++k)
-        device.setWord(0x20000000 + k * 4, 0x01020304 * (k + 1));
-}
-
-void perRecord(benchmark::State& state)
-{
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRecords);
-    state.counters["per_record"] =
-        benchmark::Counter(kRecords, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
+constexpr int kRecords = virtualram::kRegisters;
+using virtualram::prepareDevice;
 
 void BM_ReadAllRecordsFromRam(benchmark::State& state)
 {
@@ -53,11 +36,9 @@ void BM_ReadAllRecordsFromRam(benchmark::State& state)
         for (int i = 0; i < kRecords; ++i)
             benchmark::DoNotOptimize(controller.readRecordFromRam(i, true));
     }
-    // The last record is the low byte of the last word.
-    const uint32_t last = ostrel::VirtualController::instance().word(0x20000000 + (kRecords / 4 - 1) * 4);
-    if (std::string(controller.getRecord(kRecords - 1).currentValue) != std::to_string(last & 0xFF))
+    if (std::string(controller.getRecord(kRecords - 1).currentValue) != virtualram::lastValue())
         state.SkipWithError("the last record read a wrong value");
-    perRecord(state);
+    virtualram::countRegisters(state);
 }
 BENCHMARK(BM_ReadAllRecordsFromRam)->Unit(benchmark::kMillisecond);
 
@@ -69,12 +50,12 @@ void BM_ReadAllWordsThroughTheLibrary(benchmark::State& state)
         for (int i = 0; i < kRecords; ++i) {
             unsigned char word[4];
             benchmark::DoNotOptimize(
-                IO_ReadWriteMemData(h, 0x20000000 + static_cast<uint32_t>((i / 4) * 4), 0, 0, word));
+                IO_ReadWriteMemData(h, virtualram::kFirstWord + static_cast<uint32_t>((i / 4) * 4), 0, 0, word));
             benchmark::DoNotOptimize(word[i % 4]);
         }
     }
     IO_CloseDevice(h);
-    perRecord(state);
+    virtualram::countRegisters(state);
 }
 BENCHMARK(BM_ReadAllWordsThroughTheLibrary)->Unit(benchmark::kMillisecond);
 

@@ -1,12 +1,15 @@
 #pragma once
 
 // The main dialog's logic in a scratch folder that holds its settings files,
-// with a fake prompt, every call on the test's thread, and pages without
-// windows.
+// with a fake prompt and pages without windows. MainDialogTest makes every
+// call on the test's thread; MainDialogThreadTest has the test's thread for
+// the UI thread, where the calls other threads post wait until the test runs
+// them (a RAM worker's page updates, messages and done message).
 
 #include "app/model/CLundraxDlg.h"
 #include "app/model/RegisterShowPageFactory.h"
 #include "tests/app/model/FakeUserPrompt.h"
+#include "tests/app/model/pages/QueueDispatcher.h"
 #include "tests/common/textfile/TempFiles.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +19,8 @@
 #include <string>
 #include <vector>
 
-class MainDialogTest : public ::testing::Test {
+template <class Dispatcher>
+class MainDialogFixture : public ::testing::Test {
 protected:
     void SetUp() override { settings::setSettingsFolder(files.dir()); }
     void TearDown() override { dlg.reset(); }
@@ -97,8 +101,11 @@ protected:
 
     TempFiles files;
     FakeUserPrompt prompt;
-    InlineDispatcher ui;
+    Dispatcher ui;
     RegisterShowPageFactory pages{ui, prompt};
     std::unique_ptr<FwUpdateSettings> updates;
     std::unique_ptr<CLundraxDlg> dlg;
 };
+
+using MainDialogTest = MainDialogFixture<InlineDispatcher>;
+using MainDialogThreadTest = MainDialogFixture<QueueDispatcher>;

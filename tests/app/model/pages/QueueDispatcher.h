@@ -34,6 +34,13 @@ public:
         return posted_;
     }
 
+    // Calls waiting to be run.
+    int pending() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return static_cast<int>(queue_.size());
+    }
+
     void invokeAndWait(const std::function<void()>& call) override
     {
         if (isUiThread())
@@ -44,9 +51,11 @@ public:
 
     bool isUiThread() const override { return std::this_thread::get_id() == ui_; }
 
+    void runUntil(const std::function<bool()>& finished) override { runUntil(finished, nullptr); }
+
     // On the UI thread: runs the queued calls in order, waiting for more,
     // until `finished` holds after a call. `between` runs after every call.
-    void runUntil(const std::function<bool()>& finished, const std::function<void()>& between = nullptr)
+    void runUntil(const std::function<bool()>& finished, const std::function<void()>& between)
     {
         while (!finished()) {
             std::function<void()> call;
