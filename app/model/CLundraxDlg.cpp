@@ -46,6 +46,7 @@ void CLundraxDlg::registerHandlers()
     setHandler(kAllMode, ControlEvent::Clicked, [this] { toggleAllMode(); });
     registerCommandHandlers();
     registerDeviceHandlers();
+    registerDiffHandler();
 }
 
 // ---------------------------------------------------------------------------

@@ -269,6 +269,8 @@ private:
     void warnChannelOverStd();
     // Sets the progress window for a run: text, position 0, range.
     void prepareProgress(const std::string& text, int range);
+    // Diff (1080): a new comparison window beside the dialog.
+    void registerDiffHandler();
     // The main dialog's commands (CLundraxDlg_Commands.cpp).
     void registerCommandHandlers();
     // The table dialog, then the load; false when the user cancelled.

@@ -163,6 +163,8 @@ public:
     int indexOfSerialNum(int serial) const;
 
     // ---- Selected images ----
+    // Number of images loaded.
+    int imageCount() const { return static_cast<int>(workBinPaths.size()); }
     void updateSelectedBins();
     void setBinSelection(int selection);
     // An empty list changes nothing.

@@ -8,13 +8,13 @@ const std::string kEmpty;
 
 } // namespace
 
-int ReportGrid::insertColumn(int position, const std::string& title, int width)
+int ReportGrid::insertColumn(int position, const std::string& title, int width, bool centred)
 {
     if (position < 0 || position > columnCount())
         position = columnCount();
     if (ReportGridListener* l = live())
         l->columnAboutToBeInserted(position);
-    columns_.insert(columns_.begin() + position, Column{title, width});
+    columns_.insert(columns_.begin() + position, Column{title, width, centred});
     for (Row& r : rows_)
         r.cells.insert(r.cells.begin() + position, std::string());
     if (ReportGridListener* l = live())

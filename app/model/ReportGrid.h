@@ -35,10 +35,11 @@ public:
     struct Column {
         std::string title;
         int width = 0;          // pixels; 0 hides the column
+        bool centred = false;   // texts centred, else left-aligned
     };
 
     // Columns. A position outside 0..columnCount() appends.
-    int insertColumn(int position, const std::string& title, int width);
+    int insertColumn(int position, const std::string& title, int width, bool centred = false);
     void setColumnWidth(int column, int width);
     int columnCount() const { return static_cast<int>(columns_.size()); }
     const Column& column(int column) const { return columns_[static_cast<std::size_t>(column)]; }

@@ -15,6 +15,7 @@
 
 #include "app/model/Rect.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,13 @@ public:
     virtual ~ModalForm() = default;
 };
 
+// The logic of a window that stays open beside the others (modeless): its
+// window owns it from showModeless on and destroys it when it closes.
+class ModelessForm {
+public:
+    virtual ~ModelessForm() = default;
+};
+
 class UserPrompt {
 public:
     virtual ~UserPrompt() = default;
@@ -59,6 +67,11 @@ public:
         (void)form;
         return PromptAnswer::Cancel;
     }
+
+    // Shows the form's window beside the program's other windows and returns
+    // at once; the window owns the form and destroys it when it is closed.
+    // UI thread only. A prompt that shows no windows destroys the form.
+    virtual void showModeless(std::unique_ptr<ModelessForm> form) { form.reset(); }
 
     // One existing file to open; nothing when the user cancels. A prompt
     // that shows no dialogs cancels.

@@ -1,8 +1,10 @@
 #include "app/ui/QtUserPrompt.h"
 
 #include "app/ui/CAboutDlg.h"
+#include "app/ui/CDiffDlgView.h"
 #include "app/ui/CEditValueDlg.h"
 #include "app/ui/CParametersSettingDlg.h"
+#include "app/ui/DiffParmEditDlg.h"
 #include "app/ui/DlgEditFwId.h"
 #include "app/ui/FileDialogFilter.h"
 #include "app/ui/ParameterCopyDlg.h"
@@ -80,12 +82,24 @@ QtUserPrompt::QtUserPrompt(UiDispatcher& ui, QWidget* parent)
     registerView<PinOrderSetForm>([](PinOrderSetForm& form, QWidget* p) {
         return std::unique_ptr<QDialog>(new PinOrderSetDlg(form, p));
     });
+    registerView<DiffParmEditForm>([](DiffParmEditForm& form, QWidget* p) {
+        return std::unique_ptr<QDialog>(new DiffParmEditDlg(form, p));
+    });
+    registerWindow<CDiffDlg>([](std::unique_ptr<CDiffDlg> form, QWidget* p) -> QWidget* {
+        return new CDiffDlgView(std::move(form), p);
+    });
 }
 
 QWidget* QtUserPrompt::owner() const
 {
-    if (parent_)
+    if (parent_) {
+        QWidget* active = QApplication::activeWindow();
+        for (QWidget* w = active ? active->parentWidget() : nullptr; w; w = w->parentWidget()) {
+            if (w == parent_)
+                return active;
+        }
         return parent_;
+    }
     if (QWidget* modal = QApplication::activeModalWidget())
         return modal;
     return QApplication::activeWindow();
@@ -114,6 +128,23 @@ PromptAnswer QtUserPrompt::runModal(ModalForm& form)
         answer = dialog->exec() == QDialog::Accepted ? PromptAnswer::Ok : PromptAnswer::Cancel;
     });
     return answer;
+}
+
+void QtUserPrompt::showModeless(std::unique_ptr<ModelessForm> form)
+{
+    if (!form)
+        return;
+    ui_.invokeAndWait([&] {
+        const ModelessForm& shownForm = *form;
+        const auto window = windows_.find(std::type_index(typeid(shownForm)));
+        if (window == windows_.end())
+            return;
+        QWidget* shown = window->second(std::move(form), parent_);
+        shown->setAttribute(Qt::WA_DeleteOnClose);
+        shown->show();
+    });
+    // A form without a window goes here.
+    form.reset();
 }
 
 std::vector<std::string> QtUserPrompt::runFileDialog(const std::string& title, const std::string& filter, int fileMode,

@@ -2,10 +2,13 @@
 
 // The program's user prompt: message boxes, modal dialogs and file dialogs on
 // the UI thread, for callers on any thread, who wait until the user has
-// answered. A modal form is shown by the view registered for its class; the
-// views of this library are registered at construction, later windows add
-// theirs with registerView. The work area is that of the parent's screen
-// (the primary screen without a parent).
+// answered. A modal form is shown by the view registered for its class, a
+// modeless form by the window registered for its class; the views of this
+// library are registered at construction, later windows add theirs with
+// registerView and registerWindow. Boxes and dialogs belong to the parent,
+// or to the program's window the user is in when that is one of the
+// parent's own windows (a comparison window). The work area is that of the
+// parent's screen (the primary screen without a parent).
 
 #include "app/model/UiDispatcher.h"
 #include "app/model/UserPrompt.h"
@@ -27,6 +30,8 @@ public:
     PromptAnswer ask(const std::string& text, PromptButtons buttons, const std::string& caption) override;
     // Cancel, showing nothing, for a form without a registered view.
     PromptAnswer runModal(ModalForm& form) override;
+    // Destroys a form without a registered window, showing nothing.
+    void showModeless(std::unique_ptr<ModelessForm> form) override;
     std::optional<std::string> openFile(const std::string& title, const std::string& filter) override;
     std::vector<std::string> openFiles(const std::string& title, const std::string& filter) override;
     std::optional<std::string> saveFile(const std::string& title, const std::string& filter,
@@ -44,10 +49,22 @@ public:
         };
     }
 
+    // Makes the window that shows and owns a modeless form of class Form,
+    // a child of `parent` (called on the UI thread). The window is shown and
+    // destroyed when it is closed.
+    template <class Form>
+    void registerWindow(std::function<QWidget*(std::unique_ptr<Form>, QWidget*)> make)
+    {
+        windows_[std::type_index(typeid(Form))] = [make](std::unique_ptr<ModelessForm> form, QWidget* parent) {
+            return make(std::unique_ptr<Form>(static_cast<Form*>(form.release())), parent);
+        };
+    }
+
     void setParent(QWidget* parent) { parent_ = parent; }
 
 private:
     using ViewMaker = std::function<std::unique_ptr<QDialog>(ModalForm&, QWidget*)>;
+    using WindowMaker = std::function<QWidget*(std::unique_ptr<ModelessForm>, QWidget*)>;
 
     QWidget* owner() const;
     // Runs a file dialog on the UI thread; the files chosen, none on Cancel.
@@ -58,4 +75,5 @@ private:
     UiDispatcher& ui_;
     QWidget* parent_;
     std::map<std::type_index, ViewMaker> views_;
+    std::map<std::type_index, WindowMaker> windows_;
 };

@@ -9,11 +9,11 @@
 
 #include "app/model/PageWindow.h"
 #include "app/model/RegisterShowPage.h"
+#include "app/ui/ReportGridView.h"
 
 #include <QPointer>
 #include <QWidget>
 
-class QTableView;
 class RegisterListModel;
 
 class RegisterShowPageView : public QWidget {
@@ -29,15 +29,9 @@ public:
     static RegisterShowPageView* of(const RegisterShowPage& page);
 
 private:
-    void applyWidths();
-    void applyWidth(int column);
-    void selectionFromGrid();
-    void selectionToGrid();
-
     RegisterShowPage& page_;
     RegisterListModel* model_;
-    QTableView* list_;
-    bool syncing_ = false;
+    ReportGridView* list_;
 };
 
 // The page's window as the page owns it. The view may be placed into another

@@ -131,6 +131,7 @@ TEST_F(ProcessTest, ClosingARunningProgramDoesNotStopIt)
     process.reset();
     EXPECT_TRUE(input.held());
     input.release();
+    EXPECT_TRUE(input.waitEnded(10000));
 }
 
 TEST_F(ProcessTest, AnInstalledStarterTakesOver)

@@ -4,6 +4,10 @@
 // where it is, how to tell it what to do, what it recorded, and holding it
 // running on its standard input.
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -94,42 +98,59 @@ public:
     }
 };
 
-// Makes a pipe the standard input of this process, so that programs started
-// meanwhile inherit it and a holding stand-in waits until release().
+// Makes pipes the standard input and output of this process, so that programs
+// started meanwhile inherit them: a holding stand-in waits until release(),
+// and the output pipe ends only when every one of them has ended, which
+// waitEnded() waits for (the destructor too, so no program outlives the test
+// and writes into its scratch folder).
 class HeldStdin {
 public:
     HeldStdin()
     {
-        if (::fcntl(0, F_GETFD) < 0 && ::open("/dev/null", O_RDONLY) != 0)
-            std::abort();   // standard input must exist to be put back
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0)
+        for (int fd : {0, 1}) {
+            if (::fcntl(fd, F_GETFD) < 0 && ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd)
+                std::abort();   // the stream must exist to be put back
+        }
+        int in[2];
+        int out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
             std::abort();
-        saved_ = ::fcntl(0, F_DUPFD_CLOEXEC, 3);
-        ::dup2(fds[0], 0);
-        ::close(fds[0]);
-        writer_ = fds[1];
+        std::fflush(stdout);
+        savedIn_ = ::fcntl(0, F_DUPFD_CLOEXEC, 3);
+        savedOut_ = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
+        ::dup2(in[0], 0);
+        ::close(in[0]);
+        writer_ = in[1];
+        ::dup2(out[1], 1);
+        ::close(out[1]);
+        ended_ = out[0];
     }
     ~HeldStdin()
     {
         restore();
         release();
+        waitEnded(10000);
+        ::close(ended_);
     }
     HeldStdin(const HeldStdin&) = delete;
     HeldStdin& operator=(const HeldStdin&) = delete;
 
-    // Gives this process its own standard input back; from then on only the
-    // programs started meanwhile hold the pipe.
+    // Gives this process its own standard streams back; from then on only the
+    // programs started meanwhile hold the pipes.
     void restore()
     {
-        if (saved_ >= 0) {
-            ::dup2(saved_, 0);
-            ::close(saved_);
-            saved_ = -1;
+        if (savedIn_ >= 0) {
+            std::fflush(stdout);
+            ::dup2(savedIn_, 0);
+            ::close(savedIn_);
+            savedIn_ = -1;
+            ::dup2(savedOut_, 1);
+            ::close(savedOut_);
+            savedOut_ = -1;
         }
     }
 
-    // Whether a program still holds the pipe open (call after restore()).
+    // Whether a program still holds the input pipe open (call after restore()).
     bool held() const
     {
         pollfd p{writer_, POLLOUT, 0};
@@ -145,7 +166,29 @@ public:
         }
     }
 
+    // Waits until every program started meanwhile has ended (call after
+    // restore()); false when one still runs after `timeoutMs`.
+    bool waitEnded(int timeoutMs)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        char buffer[256];
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd p{ended_, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(std::max<long long>(left.count(), 0))) <= 0)
+                return false;
+            const ssize_t n = ::read(ended_, buffer, sizeof buffer);
+            if (n == 0)
+                return true;
+            if (n < 0 && errno != EINTR)
+                return false;
+        }
+    }
+
 private:
-    int saved_ = -1;
+    int savedIn_ = -1;
+    int savedOut_ = -1;
     int writer_ = -1;
+    int ended_ = -1;
 };

@@ -5,12 +5,14 @@
 // scripted handlers in turn, which play the user on the form; a form with no
 // handler left is cancelled. File dialogs are recorded and answered from a
 // script of chosen files (none left: cancelled); the work area is what the
-// test sets. Safe to call from any thread.
+// test sets. Modeless forms are kept open until the test closes them. Safe
+// to call from any thread.
 
 #include "app/model/UserPrompt.h"
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <ostream>
 #include <optional>
@@ -67,6 +69,42 @@ public:
             }
         }
         return handler ? handler(form) : PromptAnswer::Cancel;
+    }
+
+    void showModeless(std::unique_ptr<ModelessForm> form) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        windows_.push_back(std::move(form));
+    }
+
+    // The modeless forms open, in the order they were shown.
+    std::size_t windowCount() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return windows_.size();
+    }
+    template <class Form>
+    Form* window(std::size_t i) const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return i < windows_.size() ? dynamic_cast<Form*>(windows_[i].get()) : nullptr;
+    }
+    // Closes window i as the user does: the form is destroyed.
+    void closeWindow(std::size_t i)
+    {
+        std::unique_ptr<ModelessForm> closing;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (i >= windows_.size())
+                return;
+            closing = std::move(windows_[i]);
+            windows_.erase(windows_.begin() + static_cast<long>(i));
+        }
+    }
+    void closeWindows()
+    {
+        while (windowCount() > 0)
+            closeWindow(0);
     }
 
     std::optional<std::string> openFile(const std::string& title, const std::string& filter) override
@@ -186,6 +224,7 @@ private:
     int modalRuns_ = 0;
     std::deque<std::vector<std::string>> files_;
     std::vector<FileRequest> fileRequests_;
+    std::vector<std::unique_ptr<ModelessForm>> windows_;
     Rect workArea_ = rectAt(0, 0, 1920, 1080);
     int workAreaQueries_ = 0;
 };

@@ -276,6 +276,7 @@ TEST_F(BurnTest, TheToolStillRunningAtTheTimeOutIsLeftRunning)
         EXPECT_EQ(prompt.texts(), Texts{"Update Firmware Timeout !"});
         EXPECT_TRUE(input.held()) << "the tool was stopped";
         input.release();
+        EXPECT_TRUE(input.waitEnded(10000));
     }
 }
 

@@ -1,0 +1,480 @@
+#include "app/model/CDiffDlg.h"
+
+#include "app/model/DiffParmEditForm.h"
+#include "app/model/NumberText.h"
+#include "platform/Paths.h"
+
+#include <cctype>
+#include <cstring>
+#include <iterator>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+
+namespace {
+
+constexpr const char* kTableFilter = " FW table(*.csv; *.tbl)|*.csv; *.tbl||";
+constexpr const char* kTableTitle = "Load FW Register Table";
+constexpr const char* kImageFilter = " FW Bin File(*.bin)|*.bin||";
+constexpr const char* kImageTitle = "Load FW Binary File";
+constexpr const char* kSaveTitle = "Save Bin File";
+
+// The offer of a matching table, by its score.
+constexpr const char* kMatchTexts[] = {
+    "Found file",
+    "Found buildTime matching file",
+    "Found mainCode id matching file ",
+    "Found mainCode id and buildTime matching file ",
+};
+
+struct ColumnSpec {
+    const char* title;
+    int width;
+    bool centred;
+};
+
+constexpr ColumnSpec kColumns[CDiffDlg::kColumnCount] = {
+    {"Index", 40, true},
+    {"Experimental value", 130, false},
+    {"Register name", 260, false},
+    {"Control value", 130, false},
+    {"Experimental SerialNum", 0, false},
+    {"Control SerialNum", 0, false},
+};
+
+std::string lowerCase(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool isDefineGroup(const FwRecord& record)
+{
+    return std::strcmp(record.group, "DefineTable") == 0 || std::strcmp(record.group, "DefineData") == 0;
+}
+
+// The side's value of a record: that of the image the side shows (the one
+// loaded last), or the default when the record holds none for it.
+bool hasShownValue(const FwRecord& record, int image)
+{
+    return image >= 0 && static_cast<std::size_t>(image) < record.values.size();
+}
+
+int shownValue(const FwRecord& record, int image)
+{
+    return hasShownValue(record, image) ? record.values[static_cast<std::size_t>(image)] : record.defaultValue;
+}
+
+std::string serialText(int serial)
+{
+    return std::to_string(static_cast<unsigned>(serial));
+}
+
+} // namespace
+
+CDiffDlg::CDiffDlg(UserPrompt& prompt, UiDispatcher& ui, const std::string& settingsFile)
+    : prompt_(prompt)
+    , pages_(ui, prompt)
+    , experimental(prompt, pages_)
+    , control(prompt, pages_)
+{
+    experimental.settingsFile = settingsFile;
+    control.settingsFile = settingsFile;
+    createControls();
+}
+
+CDiffDlg::~CDiffDlg() = default;
+
+void CDiffDlg::createControls()
+{
+    const auto add = [this](int id, ControlKind kind, const char* text) {
+        ControlState state;
+        state.kind = kind;
+        state.text = text;
+        controls_.add(id, state);
+    };
+    add(kExperimentalTableName, ControlKind::Edit, "");
+    add(kLoadExperimentalTable, ControlKind::Button, "Load");
+    add(kExperimentalImageName, ControlKind::Edit, "");
+    add(kLoadExperimentalImage, ControlKind::Button, "Load");
+    add(kSaveExperimentalImage, ControlKind::Button, "Save");
+    add(kControlTableName, ControlKind::Edit, "");
+    add(kLoadControlTable, ControlKind::Button, "Load");
+    add(kControlImageName, ControlKind::Edit, "");
+    add(kLoadControlImage, ControlKind::Button, "Load");
+    add(kSaveControlImage, ControlKind::Button, "Save");
+    add(kFilter, ControlKind::Edit, "");
+    add(kOnlyDiff, ControlKind::CheckBox, "Only Diff");
+    add(kStartDiff, ControlKind::Button, "Start Diff");
+    add(kCopyToControl, ControlKind::Button, "Copy  -->");
+    add(kCopyToExperimental, ControlKind::Button, "<-- Copy ");
+}
+
+void CDiffDlg::onInitDialog()
+{
+    experimentalMatched_.clear();
+    controlMatched_.clear();
+    rowCount_ = 0;
+    experimental.addFavoritePage();
+    control.addFavoritePage();
+    for (int c = 0; c < kColumnCount; ++c)
+        list_.insertColumn(c, kColumns[c].title, kColumns[c].width, kColumns[c].centred);
+}
+
+void CDiffDlg::onClose()
+{
+    experimentalMatched_.clear();
+    controlMatched_.clear();
+}
+
+// ---------------------------------------------------------------------------
+// What the user did
+
+void CDiffDlg::userClicked(int id)
+{
+    switch (id) {
+    case kLoadExperimentalTable:
+        loadTable(kExperimentalSide);
+        break;
+    case kLoadControlTable:
+        loadTable(kControlSide);
+        break;
+    case kLoadExperimentalImage:
+        loadImage(kExperimentalSide);
+        break;
+    case kLoadControlImage:
+        loadImage(kControlSide);
+        break;
+    case kSaveExperimentalImage:
+        saveImage(experimental);
+        break;
+    case kSaveControlImage:
+        saveImage(control);
+        break;
+    case kStartDiff:
+        runDiff();
+        break;
+    case kOnlyDiff:
+        controls_.setChecked(kOnlyDiff, !controls_.isChecked(kOnlyDiff));
+        onlyDiff_ = !onlyDiff_;
+        runDiff();
+        break;
+    case kCopyToControl:
+        copyAcross(kExperimentalSide);
+        break;
+    case kCopyToExperimental:
+        copyAcross(kControlSide);
+        break;
+    default:
+        break;
+    }
+}
+
+void CDiffDlg::userEdited(int id, const std::string& text)
+{
+    controls_.setText(id, text);
+    if (id == kFilter) {
+        filter_ = text;
+        runDiff();
+    }
+}
+
+void CDiffDlg::userDoubleClicked()
+{
+    editSelectedRow();
+}
+
+// ---------------------------------------------------------------------------
+// Loading
+
+void CDiffDlg::loadTable(int side)
+{
+    FwRecordController* controller = controllerOfSide(side);
+    if (!controller)
+        return;
+    const std::optional<std::string> path = prompt_.openFile(kTableTitle, kTableFilter);
+    if (!path)
+        return;
+    pathsOf(side).table = *path;
+    controls_.setText(tableNameField(side), platform::fileNameOfPath(*path));
+    // The controller tells the user what it refuses.
+    controller->loadOfflineTable(path->c_str());
+}
+
+void CDiffDlg::loadImage(int side)
+{
+    FwRecordController* controller = controllerOfSide(side);
+    if (!controller)
+        return;
+    if (controller->isOfflineTableLoaded() && !controller->validateTable())
+        return;
+    const std::optional<std::string> path = prompt_.openFile(kImageTitle, kImageFilter);
+    if (!path)
+        return;
+    pathsOf(side).image = *path;
+    controls_.setText(imageNameField(side), platform::fileNameOfPath(*path));
+    if (!controller->checkBinMainCodeId(path->c_str()))
+        return;
+    controller->setBinSelection(controller->imageCount() + 1);
+    // An image that did not load is not matched with a table.
+    if (!controller->loadBin(path->c_str()) || controller->isOfflineTableLoaded())
+        return;
+
+    std::string found;
+    const int score = controller->findMatchingTable(found, path->c_str());
+    if (score < 0 || score >= static_cast<int>(std::size(kMatchTexts)))
+        return;
+    if (!prompt_.question(kMatchTexts[score] + found + ", read or not?"))
+        return;
+    pathsOf(side).table = found;
+    controls_.setText(tableNameField(side), platform::fileNameOfPath(found));
+    controller->loadOfflineTable(found.c_str());
+}
+
+// ---------------------------------------------------------------------------
+// The list
+
+std::string CDiffDlg::diffRefusal() const
+{
+    if (!experimental.isOfflineTableLoaded())
+        return "Please load experimental table!";
+    if (!control.isOfflineTableLoaded())
+        return "Please load control table!";
+    if (control.isBinLoaded() && !experimental.isBinLoaded())
+        return "Please load experimental bin!";
+    if (experimental.isBinLoaded() && !control.isBinLoaded())
+        return "Please load control bin!";
+    return std::string();
+}
+
+std::vector<CDiffDlg::Entry> CDiffDlg::entriesOf(FwRecordController& controller) const
+{
+    const int image = controller.getSelectedBin(0);
+    std::vector<Entry> entries;
+    controller.getRecordTable()->withRecords([&](const FwRecord* records, int count) {
+        entries.reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            const FwRecord& r = records[i];
+            Entry e;
+            e.name.assign(r.name, strnlen(r.name, sizeof r.name));
+            e.passes = filter_.empty() || lowerCase(e.name).find(filter_) != std::string::npos;
+            e.value = shownValue(r, image);
+            e.serial = r.serialNum;
+            entries.push_back(std::move(e));
+        }
+    });
+    return entries;
+}
+
+int CDiffDlg::addRow(const Entry* experimentalEntry, const Entry* controlEntry)
+{
+    const int row = list_.insertRow(rowCount_);
+    list_.setCell(row, kColIndex, std::to_string(static_cast<unsigned>(row)));
+    list_.setCell(row, kColName, experimentalEntry ? experimentalEntry->name : controlEntry->name);
+    if (experimentalEntry) {
+        list_.setCell(row, kColExperimentalValue, std::to_string(experimentalEntry->value));
+        list_.setCell(row, kColExperimentalSerial, serialText(experimentalEntry->serial));
+    } else {
+        list_.setCell(row, kColExperimentalSerial, "-1");
+    }
+    if (controlEntry) {
+        list_.setCell(row, kColControlValue, std::to_string(controlEntry->value));
+        list_.setCell(row, kColControlSerial, serialText(controlEntry->serial));
+    } else {
+        list_.setCell(row, kColControlSerial, "-1");
+    }
+    ++rowCount_;
+    return row;
+}
+
+void CDiffDlg::runDiff()
+{
+    if (const std::string refusal = diffRefusal(); !refusal.empty()) {
+        prompt_.show(refusal);
+        return;
+    }
+    filter_ = lowerCase(filter_);
+    const std::vector<Entry> left = entriesOf(experimental);
+    const std::vector<Entry> right = entriesOf(control);
+    experimentalMatched_.assign(left.size(), 0);
+    controlMatched_.assign(right.size(), 0);
+
+    // The control records of each name, in table order: walking them is
+    // walking the whole control table for that name.
+    std::unordered_map<std::string_view, std::vector<std::size_t>> byName;
+    for (std::size_t c = 0; c < right.size(); ++c)
+        byName[right[c].name].push_back(c);
+    const bool skipEqual = onlyDiff_ && experimental.isBinLoaded() && control.isBinLoaded();
+
+    list_.beginBatch();
+    list_.deleteAllRows();
+    rowCount_ = 0;
+    // Pairs: the first control record of the same name, or with Only Diff
+    // the first whose value differs; every record passed on the way counts
+    // as matched.
+    for (std::size_t e = 0; e < left.size(); ++e) {
+        if (!left[e].passes)
+            continue;
+        const auto same = byName.find(left[e].name);
+        if (same == byName.end())
+            continue;
+        for (const std::size_t c : same->second) {
+            experimentalMatched_[e] = 1;
+            controlMatched_[c] = 1;
+            if (skipEqual && left[e].value == right[c].value)
+                continue;
+            addRow(&left[e], &right[c]);
+            break;
+        }
+    }
+    for (std::size_t e = 0; e < left.size(); ++e) {
+        if (!experimentalMatched_[e] && left[e].passes)
+            addRow(&left[e], nullptr);
+    }
+    for (std::size_t c = 0; c < right.size(); ++c) {
+        if (!controlMatched_[c] && right[c].passes)
+            addRow(nullptr, &right[c]);
+    }
+    list_.endBatch();
+}
+
+ColorRef CDiffDlg::rowBackground(int row) const
+{
+    const std::string& left = list_.cell(row, kColExperimentalValue);
+    const std::string& right = list_.cell(row, kColControlValue);
+    if (left == right)
+        return kEqualColor;
+    if (right.empty())
+        return kExperimentalOnlyColor;
+    if (left.empty())
+        return kControlOnlyColor;
+    return kDifferentColor;
+}
+
+int CDiffDlg::serialOfRow(int row, int side) const
+{
+    if (row < 0 || row >= list_.rowCount())
+        return -1;
+    if (side == kExperimentalSide)
+        return numbertext::leadingDecimal(list_.cell(row, kColExperimentalSerial));
+    if (side == kControlSide)
+        return numbertext::leadingDecimal(list_.cell(row, kColControlSerial));
+    return -1;
+}
+
+FwRecordController* CDiffDlg::controllerOfSide(int side)
+{
+    if (side == kExperimentalSide)
+        return &experimental;
+    if (side == kControlSide)
+        return &control;
+    return nullptr;
+}
+
+int CDiffDlg::recordOfRow(int row, int side)
+{
+    const int serial = serialOfRow(row, side);
+    FwRecordController* controller = controllerOfSide(side);
+    if (serial < 0 || !controller)
+        return -1;
+    return controller->indexOfSerialNum(serial);
+}
+
+bool CDiffDlg::rowValueEditable(int row, int side)
+{
+    const int index = recordOfRow(row, side);
+    if (index < 0)
+        return true;
+    FwRecordController& controller = *controllerOfSide(side);
+    return hasShownValue(controller.getRecord(index), controller.getSelectedBin(0));
+}
+
+// ---------------------------------------------------------------------------
+// Editing and copying
+
+void CDiffDlg::setDiffValue(int row, int side, int value)
+{
+    const int index = recordOfRow(row, side);
+    if (index < 0)
+        return;
+    FwRecordController& controller = *controllerOfSide(side);
+    FwRecord record = controller.getRecord(index);
+    // The value of the image the row shows and a save writes.
+    const int image = controller.getSelectedBin(0);
+    if (!hasShownValue(record, image))
+        return;
+    record.values[static_cast<std::size_t>(image)] = value;
+    controller.getRecordTable()->setRecord(index, record, true);
+    list_.setCell(row, side, std::to_string(value));
+}
+
+void CDiffDlg::editSelectedRow()
+{
+    const int row = list_.firstSelected();
+    if (row < 0)
+        return;
+    int side = kExperimentalSide;
+    int index = recordOfRow(row, side);
+    if (index < 0) {
+        side = kControlSide;
+        index = recordOfRow(row, side);
+    }
+    if (index < 0)
+        return;
+    // Neither a define nor a value that no image holds can be edited.
+    if (isDefineGroup(controllerOfSide(side)->getRecord(index)) || !rowValueEditable(row, kExperimentalSide)
+        || !rowValueEditable(row, kControlSide)) {
+        prompt_.show("The Param. is uneditable!!");
+        return;
+    }
+    DiffParmEditForm form;
+    form.experimentValue = numbertext::leadingDecimal(list_.cell(row, kColExperimentalValue));
+    form.controlValue = numbertext::leadingDecimal(list_.cell(row, kColControlValue));
+    if (prompt_.runModal(form) != PromptAnswer::Ok)
+        return;
+    setDiffValue(row, kExperimentalSide, form.experimentValue);
+    setDiffValue(row, kControlSide, form.controlValue);
+}
+
+void CDiffDlg::copyAcross(int from)
+{
+    FwRecordController* source = controllerOfSide(from);
+    if (!source)
+        return;
+    if (!experimental.isBinLoaded() || !control.isBinLoaded()) {
+        prompt_.show("Please load bin!");
+        return;
+    }
+    const int to = otherSide(from);
+    bool refused = false;
+    for (const int row : list_.selectedRows()) {
+        const int index = recordOfRow(row, from);
+        if (index < 0)
+            continue;
+        // Defines are not copied, nor values that no image holds.
+        if (isDefineGroup(source->getRecord(index)) || !rowValueEditable(row, from) || !rowValueEditable(row, to)) {
+            refused = true;
+            continue;
+        }
+        setDiffValue(row, to, numbertext::leadingDecimal(list_.cell(row, from)));
+    }
+    if (refused)
+        prompt_.show("Some Params are uncopyable!!");
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+
+void CDiffDlg::saveImage(FwRecordController& controller)
+{
+    if (!controller.isBinLoaded()) {
+        prompt_.show("Please load the FW Bin file first.");
+        return;
+    }
+    const std::optional<std::string> path = prompt_.saveFile(kSaveTitle, kImageFilter, "bin", ".bin");
+    if (!path)
+        return;
+    if (!controller.saveBin(path->c_str(), 0))
+        prompt_.show("Save Bin file failed!");
+}

@@ -1,0 +1,194 @@
+#pragma once
+
+// The logic of the comparison window (dialog 136, "Diff Dialog"): two
+// table-and-image pairs side by side, the experimental group (left) and the
+// control group (right), each a complete controller of its own with hidden
+// pages and its own working copies. Parameters are paired by register name;
+// the list shows one row per pair and one per parameter found on one side
+// only, coloured by how the two values compare. Values are edited on either
+// side or copied across, and each side's image can be saved.
+//
+// The window is modeless: the main dialog's Diff button makes a new one each
+// time and hands it to the prompt, whose window owns it and destroys it when
+// it is closed; the controllers then delete their working copies. Its view
+// (app/ui/CDiffDlgView) mirrors the controls and the list and reports clicks,
+// typing and double clicks by control id. Everything here runs on the UI
+// thread.
+
+#include "app/model/ColorRef.h"
+#include "app/model/ControlStates.h"
+#include "app/model/FwRecordController.h"
+#include "app/model/RegisterShowPageFactory.h"
+#include "app/model/ReportGrid.h"
+#include "app/model/UiDispatcher.h"
+#include "app/model/UserPrompt.h"
+
+#include <string>
+#include <vector>
+
+class CDiffDlg : public ModelessForm {
+public:
+    static constexpr int kDialogId = 136;
+    static constexpr const char* kCaption = "Diff Dialog";
+
+    // The controls, by id.
+    enum Control : int {
+        kExperimentalTableName = 1034,
+        kLoadExperimentalTable = 1005,
+        kExperimentalImageName = 1035,
+        kLoadExperimentalImage = 1073,
+        kSaveExperimentalImage = 1074,
+        kControlTableName = 1037,
+        kLoadControlTable = 1009,
+        kControlImageName = 1038,
+        kLoadControlImage = 1010,
+        kSaveControlImage = 1075,
+        kFilter = 1011,
+        kOnlyDiff = 1049,
+        kStartDiff = 1071,
+        kCopyToControl = 1124,
+        kCopyToExperimental = 1125,
+        kList = 1086,
+    };
+
+    // The list's columns.
+    enum Column : int {
+        kColIndex = 0,
+        kColExperimentalValue = 1,
+        kColName = 2,
+        kColControlValue = 3,
+        kColExperimentalSerial = 4,   // hidden
+        kColControlSerial = 5,        // hidden
+        kColumnCount = 6,
+    };
+
+    // A side is named by the column of its values.
+    enum Side : int {
+        kExperimentalSide = kColExperimentalValue,
+        kControlSide = kColControlValue,
+    };
+
+    // Row backgrounds (0x00BBGGRR).
+    static constexpr ColorRef kEqualColor = 0xFFFFFF;            // white
+    static constexpr ColorRef kExperimentalOnlyColor = 0x2FFFAD; // light green
+    static constexpr ColorRef kControlOnlyColor = 0xFFCB97;      // light blue
+    static constexpr ColorRef kDifferentColor = 0xFF00FF;        // magenta
+
+    // The prompt and the dispatcher must outlive the window. Both
+    // controllers read their warnings from `settingsFile`.
+    CDiffDlg(UserPrompt& prompt, UiDispatcher& ui, const std::string& settingsFile);
+    ~CDiffDlg() override;
+    CDiffDlg(const CDiffDlg&) = delete;
+    CDiffDlg& operator=(const CDiffDlg&) = delete;
+
+    // Set-up: the favourites pages and the list's columns.
+    void onInitDialog();
+    // The window closes: the match flags go.
+    void onClose();
+
+    // ---- What the user did (from the view) ----
+    // A button clicked; the Only Diff check box toggles its check first.
+    void userClicked(int id);
+    // Text typed into an edit field.
+    void userEdited(int id, const std::string& text);
+    // A double click on the list: edits the first selected row.
+    void userDoubleClicked();
+
+    // ---- Commands ----
+    void loadTable(int side);
+    void loadImage(int side);
+    // Start Diff: checks both groups, then fills the list.
+    void runDiff();
+    void editSelectedRow();
+    // Copies the selected rows' values from `from` to the other side.
+    void copyAcross(int from);
+    void saveImage(FwRecordController& controller);
+
+    // Sets the value of the row's record on `side` in that side's shown
+    // image, stores it with notification (the working copy follows) and shows
+    // it in the row. Nothing happens for a side without a record in the row
+    // or a record without a value for that image.
+    void setDiffValue(int row, int side, int value);
+    // The SerialNum of the row's record on `side`; -1 for none (also for a
+    // row that does not exist and any other side).
+    int serialOfRow(int row, int side) const;
+    // The controller of a side; nullptr for any other number.
+    FwRecordController* controllerOfSide(int side);
+
+    // ---- State ----
+    // A row's background, from the texts of its two value columns.
+    ColorRef rowBackground(int row) const;
+    ReportGrid& list() { return list_; }
+    const ReportGrid& list() const { return list_; }
+    ControlStates& controls() { return controls_; }
+    const ControlStates& controls() const { return controls_; }
+    // The filter as runDiff uses it (lower-cased).
+    const std::string& filter() const { return filter_; }
+    bool onlyDiff() const { return onlyDiff_; }
+    // The paths last chosen for a side's table and image.
+    const std::string& tablePath(int side) const { return pathsOf(side).table; }
+    const std::string& imagePath(int side) const { return pathsOf(side).image; }
+
+private:
+    // What a row shows of one record, with the key back to it.
+    struct Entry {
+        std::string name;
+        bool passes = true;       // the name contains the filter
+        int value = 0;            // shown value
+        int serial = 0;
+    };
+
+    void createControls();
+    // The side's records as the list shows them, filter applied.
+    std::vector<Entry> entriesOf(FwRecordController& controller) const;
+    // The first failing check's message; empty when both groups can be
+    // compared.
+    std::string diffRefusal() const;
+    int addRow(const Entry* experimental, const Entry* control);
+    // The side's record of the row (index into its table), -1 for none.
+    int recordOfRow(int row, int side);
+    // The record of the row on that side has a value for the side's shown
+    // image (true when the side has no record in the row).
+    bool rowValueEditable(int row, int side);
+    int otherSide(int side) const { return side == kExperimentalSide ? kControlSide : kExperimentalSide; }
+
+    // The paths last chosen for one side, and its two name fields.
+    struct SidePaths {
+        std::string table;
+        std::string image;
+    };
+    SidePaths& pathsOf(int side) { return side == kExperimentalSide ? experimentalPaths_ : controlPaths_; }
+    const SidePaths& pathsOf(int side) const
+    {
+        return side == kExperimentalSide ? experimentalPaths_ : controlPaths_;
+    }
+    int tableNameField(int side) const
+    {
+        return side == kExperimentalSide ? kExperimentalTableName : kControlTableName;
+    }
+    int imageNameField(int side) const
+    {
+        return side == kExperimentalSide ? kExperimentalImageName : kControlImageName;
+    }
+
+    UserPrompt& prompt_;
+    // Made before the controllers, which make their pages with it: pages
+    // without windows.
+    RegisterShowPageFactory pages_;
+
+public:
+    // The two groups.
+    FwRecordController experimental;
+    FwRecordController control;
+
+private:
+    ControlStates controls_;
+    ReportGrid list_;
+    std::vector<unsigned char> controlMatched_;
+    std::vector<unsigned char> experimentalMatched_;
+    int rowCount_ = 0;
+    std::string filter_;
+    bool onlyDiff_ = false;
+    SidePaths experimentalPaths_;
+    SidePaths controlPaths_;
+};

@@ -1,0 +1,197 @@
+// Editing a row and copying values across: exactly the words of the shown
+// image change in the right side's working copy (whole files compared), and
+// what cannot be edited or copied is refused with its message.
+
+#include "app/model/DiffParmEditForm.h"
+#include "tests/app/model/diff/DiffTestSupport.h"
+
+#include <optional>
+
+using namespace difftest;
+
+namespace {
+
+using Changes = std::map<std::size_t, unsigned char>;
+
+struct EditCase {
+    const char* what;
+    const char* row;               // name shown; "name#2" its second row
+    std::optional<std::pair<int, int>> shownInEditor;   // none: the editor does not open
+    PromptAnswer answer;
+    std::pair<int, int> typed;     // experiment value, control value
+    const char* message;           // nullptr: none
+    Changes left;
+    Changes right;
+    std::pair<std::string, std::string> cells;   // the row's two value texts after
+};
+
+const EditCase kEditCases[] = {
+    {"pair", "Alpha", {{12, 12}}, PromptAnswer::Ok, {33, 44}, nullptr, {{0, 33}}, {{0, 44}}, {"33", "44"}},
+    {"four bytes, signed", "Wide", {{-1, -2}}, PromptAnswer::Ok, {-3, 0x01020304}, nullptr,
+     {{0xF, 0xFD}}, {{0xC, 1}, {0xD, 2}, {0xE, 3}, {0xF, 4}}, {"-3", "16909060"}},
+    {"cancelled", "Alpha", {{12, 12}}, PromptAnswer::Cancel, {33, 44}, nullptr, {}, {}, {"12", "12"}},
+    // A side without a record in the row takes nothing; its text stays empty.
+    {"experimental only", "OnlyLeft", {{9, 0}}, PromptAnswer::Ok, {1, 2}, nullptr, {{4, 1}}, {}, {"1", ""}},
+    {"control only", "OnlyRight", {{0, 3}}, PromptAnswer::Ok, {99, 4}, nullptr, {}, {{4, 4}}, {"", "4"}},
+    {"second of a name", "Beta#2", {{0, 22}}, PromptAnswer::Ok, {5, 23}, nullptr, {}, {{5, 23}}, {"", "23"}},
+    {"define", "EN_X", std::nullopt, PromptAnswer::Ok, {0, 1}, "The Param. is uneditable!!", {}, {}, {"1", "0"}},
+};
+
+} // namespace
+
+TEST_F(DiffTest, EditingARowSetsTheShownImagesOfBothSides)
+{
+    for (const EditCase& c : kEditCases) {
+        SCOPED_TRACE(c.what);
+        fresh();
+        loadBoth();
+        std::string name = c.row;
+        int nth = 0;
+        if (name.size() > 2 && name.compare(name.size() - 2, 2, "#2") == 0) {
+            name.resize(name.size() - 2);
+            nth = 1;
+        }
+        const int row = rowOf(name, nth);
+        ASSERT_GE(row, 0);
+        dlg->list().selectOnly({row});
+        std::optional<std::pair<int, int>> shown;
+        prompt.scriptModal([&](ModalForm& form) {
+            auto& editor = dynamic_cast<DiffParmEditForm&>(form);
+            shown = std::make_pair(editor.experimentValue, editor.controlValue);
+            editor.experimentValue = c.typed.first;
+            editor.controlValue = c.typed.second;
+            return c.answer;
+        });
+        dlg->userDoubleClicked();
+
+        EXPECT_EQ(shown, c.shownInEditor);
+        EXPECT_EQ(prompt.texts(), c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+        EXPECT_TRUE(sameBytes(read(path("left/tmpBinary_left.bin")), with(leftImage(), c.left)));
+        EXPECT_TRUE(sameBytes(read(path("right/tmpBinary_right.bin")), with(rightImage(), c.right)));
+        EXPECT_EQ(dlg->list().cell(row, CDiffDlg::kColExperimentalValue), c.cells.first);
+        EXPECT_EQ(dlg->list().cell(row, CDiffDlg::kColControlValue), c.cells.second);
+        // The user's images are never written by an edit.
+        EXPECT_TRUE(sameBytes(read(path("left/left.bin")), leftImage()));
+        EXPECT_TRUE(sameBytes(read(path("right/right.bin")), rightImage()));
+    }
+}
+
+TEST_F(DiffTest, EditingWithoutASelectionDoesNothing)
+{
+    loadBoth();
+    dlg->userDoubleClicked();
+    EXPECT_EQ(prompt.modalRuns(), 0);
+    EXPECT_TRUE(prompt.texts().empty());
+}
+
+TEST_F(DiffTest, AnEditReachesTheImageTheRowShowsWhenASideHasTwo)
+{
+    loadBoth();
+    // A second experimental image: the list shows it, and the edit goes into
+    // its working copy alone.
+    const Bytes second = with(leftImage(), {{0, 50}});
+    loadImage(kLeft, write("left/second.bin", second));
+    dlg->userClicked(CDiffDlg::kStartDiff);
+    const int row = rowOf("Alpha");
+    EXPECT_EQ(dlg->list().cell(row, CDiffDlg::kColExperimentalValue), "50");
+    dlg->list().selectOnly({row});
+    prompt.scriptModal([](ModalForm& form) {
+        auto& editor = dynamic_cast<DiffParmEditForm&>(form);
+        editor.experimentValue = 77;
+        return PromptAnswer::Ok;
+    });
+    dlg->userDoubleClicked();
+
+    EXPECT_TRUE(sameBytes(read(path("left/tmpBinary_second.bin")), with(second, {{0, 77}})));
+    EXPECT_TRUE(sameBytes(read(path("left/tmpBinary_left.bin")), leftImage()));
+    dlg->userClicked(CDiffDlg::kStartDiff);
+    EXPECT_EQ(dlg->list().cell(rowOf("Alpha"), CDiffDlg::kColExperimentalValue), "77");
+    EXPECT_TRUE(prompt.texts().empty());
+}
+
+TEST_F(DiffTest, ValuesNoImageHoldsCanBeNeitherEditedNorCopied)
+{
+    // Without images the rows show the defaults, which belong to no image.
+    loadBoth(false);
+    dlg->list().selectOnly({rowOf("Alpha")});
+    dlg->userDoubleClicked();
+    EXPECT_EQ(prompt.texts(), std::vector<std::string>{"The Param. is uneditable!!"});
+    EXPECT_EQ(prompt.modalRuns(), 0);
+
+    // An image loaded before its table, the table taken on the offer that
+    // follows: the table's records hold no value of that image, so the row
+    // shows the default and neither edit nor copy reads or writes a value
+    // that is not there.
+    fresh();
+    loadTable(kRight, write("right/right.csv", byteTable(kRightRegisters)));
+    loadImage(kRight, write("right/right.bin", rightImage()));
+    loadImage(kLeft, write("left/left.bin", leftImage()));
+    ASSERT_EQ(prompt.texts().size(), 1u);
+    ASSERT_TRUE(dlg->experimental.isOfflineTableLoaded());
+    prompt.clear();
+    dlg->userClicked(CDiffDlg::kStartDiff);
+    const int row = rowOf("Alpha");
+    EXPECT_EQ(dlg->list().cell(row, CDiffDlg::kColExperimentalValue), "10");
+    EXPECT_EQ(dlg->list().cell(row, CDiffDlg::kColControlValue), "12");
+    dlg->list().selectOnly({row});
+    dlg->userDoubleClicked();
+    dlg->userClicked(CDiffDlg::kCopyToExperimental);
+    dlg->userClicked(CDiffDlg::kCopyToControl);
+    EXPECT_EQ(prompt.texts(), (std::vector<std::string>{"The Param. is uneditable!!", "Some Params are uncopyable!!",
+                                                        "Some Params are uncopyable!!"}));
+    EXPECT_EQ(prompt.modalRuns(), 0);
+    EXPECT_TRUE(sameBytes(read(path("left/tmpBinary_left.bin")), leftImage()));
+    EXPECT_TRUE(sameBytes(read(path("right/tmpBinary_right.bin")), rightImage()));
+}
+
+TEST_F(DiffTest, CopyingAcrossSetsTheOtherSideAndRefusesDefinesOnce)
+{
+    struct Case {
+        int button;
+        Changes left;
+        Changes right;
+        std::pair<std::string, std::string> wide;   // the Wide row's texts after
+    };
+    const Case cases[] = {
+        {CDiffDlg::kCopyToControl, {}, {{0xF, 0xFF}}, {"-1", "-1"}},
+        {CDiffDlg::kCopyToExperimental, {{0xF, 0xFE}}, {}, {"-2", "-2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        fresh();
+        loadBoth();
+        // Wide differs; EN_X is a define; the one-sided rows have no record
+        // on one of the sides; Alpha is equal already.
+        dlg->list().selectOnly({rowOf("Alpha"), rowOf("Wide"), rowOf("EN_X"), rowOf("OnlyLeft"), rowOf("OnlyRight"),
+                                rowOf("Beta", 1)});
+        dlg->userClicked(c.button);
+        EXPECT_EQ(prompt.texts(), std::vector<std::string>{"Some Params are uncopyable!!"});
+        EXPECT_TRUE(sameBytes(read(path("left/tmpBinary_left.bin")), with(leftImage(), c.left)));
+        EXPECT_TRUE(sameBytes(read(path("right/tmpBinary_right.bin")), with(rightImage(), c.right)));
+        const int wide = rowOf("Wide");
+        EXPECT_EQ(dlg->list().cell(wide, CDiffDlg::kColExperimentalValue), c.wide.first);
+        EXPECT_EQ(dlg->list().cell(wide, CDiffDlg::kColControlValue), c.wide.second);
+        EXPECT_EQ(dlg->rowBackground(wide), CDiffDlg::kEqualColor);
+        // The one-sided rows keep their empty side.
+        EXPECT_EQ(dlg->list().cell(rowOf("OnlyLeft"), CDiffDlg::kColControlValue), "");
+        EXPECT_EQ(dlg->list().cell(rowOf("OnlyRight"), CDiffDlg::kColExperimentalValue), "");
+    }
+}
+
+TEST_F(DiffTest, CopyingNeedsBothImagesAndIsQuietWithoutDefines)
+{
+    loadTable(kLeft, write("left/left.csv", byteTable(kLeftRegisters)));
+    loadTable(kRight, write("right/right.csv", byteTable(kRightRegisters)));
+    loadImage(kLeft, write("left/left.bin", leftImage()));
+    dlg->userClicked(CDiffDlg::kCopyToControl);
+    dlg->userClicked(CDiffDlg::kCopyToExperimental);
+    EXPECT_EQ(prompt.texts(), std::vector<std::string>(2, "Please load bin!"));
+
+    prompt.clear();
+    loadImage(kRight, write("right/right.bin", rightImage()));
+    dlg->userClicked(CDiffDlg::kStartDiff);
+    dlg->list().selectOnly({rowOf("Wide")});
+    dlg->userClicked(CDiffDlg::kCopyToControl);
+    EXPECT_TRUE(prompt.texts().empty());
+    EXPECT_TRUE(sameBytes(read(path("right/tmpBinary_right.bin")), with(rightImage(), {{0xF, 0xFF}})));
+}

@@ -1,0 +1,164 @@
+// Loading a side's table and image through the file dialogs, the offer of a
+// matching table for an image loaded without one, and saving each side.
+
+#include "tests/app/model/diff/DiffTestSupport.h"
+
+using namespace difftest;
+
+namespace {
+
+// An image whose main-code id (at 0x8040) and build time (at 0x8020) are
+// the given bytes.
+Bytes imageWithIdentity(const std::array<unsigned char, 4>& mainCode, const std::array<unsigned char, 6>& buildTime)
+{
+    Bytes b = leftImage();
+    for (std::size_t k = 0; k < mainCode.size(); ++k)
+        b[0x8040 + k] = static_cast<char>(mainCode[k]);
+    for (std::size_t k = 0; k < buildTime.size(); ++k)
+        b[0x8020 + k] = static_cast<char>(buildTime[k]);
+    return b;
+}
+
+constexpr std::array<unsigned char, 4> kTableMainCode = {1, 2, 5, 0};              // "01 02 05 00"
+constexpr std::array<unsigned char, 6> kTableBuildTime = {0x20, 0x26, 0x11, 0x15, 0x09, 0x15};   // "2026.1115.0915"
+
+} // namespace
+
+TEST_F(DiffTest, LoadingFillsTheNameFieldsAndKeepsThePaths)
+{
+    const std::string table = write("left/left.csv", byteTable(kLeftRegisters));
+    const std::string image = write("left/left.bin", leftImage());
+    loadTable(kLeft, table);
+    loadImage(kLeft, image);
+    loadTable(kRight, write("right/right.csv", byteTable(kRightRegisters)));
+
+    EXPECT_EQ(dlg->controls().text(CDiffDlg::kExperimentalTableName), "left.csv");
+    EXPECT_EQ(dlg->controls().text(CDiffDlg::kExperimentalImageName), "left.bin");
+    EXPECT_EQ(dlg->controls().text(CDiffDlg::kControlTableName), "right.csv");
+    EXPECT_EQ(dlg->controls().text(CDiffDlg::kControlImageName), "");
+    EXPECT_EQ(dlg->tablePath(kLeft), table);
+    EXPECT_EQ(dlg->imagePath(kLeft), image);
+    EXPECT_TRUE(dlg->experimental.isBinLoaded());
+    EXPECT_FALSE(dlg->control.isBinLoaded());
+    EXPECT_EQ(dlg->experimental.getSelectedBin(0), 0);
+    using Request = FakeUserPrompt::FileRequest;
+    const auto open = FakeUserPrompt::FileDialog::Open;
+    EXPECT_EQ(prompt.fileRequests(),
+              (std::vector<Request>{{open, "Load FW Register Table", " FW table(*.csv; *.tbl)|*.csv; *.tbl||", "", ""},
+                                    {open, "Load FW Binary File", " FW Bin File(*.bin)|*.bin||", "", ""},
+                                    {open, "Load FW Register Table", " FW table(*.csv; *.tbl)|*.csv; *.tbl||", "", ""}}));
+    EXPECT_TRUE(prompt.texts().empty());
+
+    // A cancelled dialog changes nothing.
+    dlg->userClicked(CDiffDlg::kLoadControlTable);
+    dlg->userClicked(CDiffDlg::kLoadExperimentalImage);
+    EXPECT_EQ(dlg->controls().text(CDiffDlg::kControlTableName), "right.csv");
+    EXPECT_EQ(dlg->experimental.imageCount(), 1);
+}
+
+TEST_F(DiffTest, AnImageIsRefusedBeforeItIsLoaded)
+{
+    // A table that does not validate: no file dialog for the image.
+    loadTable(kLeft, write("left/bad.csv", byteTable("////General\n0x00000000,0,5,TooWide,1,,\n")));
+    ASSERT_TRUE(dlg->experimental.isOfflineTableLoaded());
+    prompt.clear();
+    loadImage(kLeft, write("left/left.bin", leftImage()));
+    EXPECT_EQ(prompt.texts().size(), 1u);
+    EXPECT_TRUE(prompt.fileRequests().empty());
+    EXPECT_FALSE(dlg->experimental.isBinLoaded());
+
+    // A bit table refuses an image whose main-code id does not end in 1: the
+    // name is shown, the image not loaded, no table offered.
+    fresh();
+    const std::string bits = "Lundrax,,,,,\n\nStart Address,00001000,,ID Address,00000f00,16,MainCodeID,00 01 02 00,"
+                             "BuildTime,2026.1115.0915\n"
+                             "Addr,\tLSB,\tBits,\tRegister Name,\tDefault,\tDescription,    DefineCorrelation\n"
+                             "////General\n0x00000000,0,8,Alpha,10,,\n";
+    loadTable(kRight, write("right/bits.csv", bits));
+    ASSERT_TRUE(dlg->control.isOfflineTableLoaded()) << testing::PrintToString(prompt.texts());
+    loadImage(kRight, write("right/right.bin", imageWithIdentity({0, 1, 2, 0}, kTableBuildTime)));
+    EXPECT_EQ(prompt.texts(), std::vector<std::string>{"The last byte of MainCodeID in Bin is not equal to 1!"});
+    EXPECT_EQ(dlg->controls().text(CDiffDlg::kControlImageName), "right.bin");
+    EXPECT_FALSE(dlg->control.isBinLoaded());
+    EXPECT_FALSE(std::filesystem::exists(path("right/tmpBinary_right.bin")));
+}
+
+TEST_F(DiffTest, AnImageWithoutATableIsOfferedTheBestMatchingTable)
+{
+    struct Case {
+        std::array<unsigned char, 4> mainCode;
+        std::array<unsigned char, 6> buildTime;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{0, 0, 0, 0}, {}, "Found file"},
+        {{9, 2, 5, 0}, kTableBuildTime, "Found buildTime matching file"},
+        {kTableMainCode, {}, "Found mainCode id matching file "},
+        {kTableMainCode, kTableBuildTime, "Found mainCode id and buildTime matching file "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        for (const PromptAnswer answer : {PromptAnswer::Yes, PromptAnswer::No}) {
+            fresh();
+            const std::string table = write("left/match.csv", byteTable(kLeftRegisters));
+            prompt.script({answer});
+            loadImage(kLeft, write("left/left.bin", imageWithIdentity(c.mainCode, c.buildTime)));
+            const std::vector<FakeUserPrompt::Shown> shown = prompt.shown();
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0].text, c.text + table + ", read or not?");
+            EXPECT_EQ(shown[0].buttons, PromptButtons::YesNo);
+            EXPECT_TRUE(dlg->experimental.isBinLoaded());
+            const bool yes = answer == PromptAnswer::Yes;
+            EXPECT_EQ(dlg->experimental.isOfflineTableLoaded(), yes);
+            EXPECT_EQ(dlg->tablePath(kLeft), yes ? table : "");
+            EXPECT_EQ(dlg->controls().text(CDiffDlg::kExperimentalTableName), yes ? "match.csv" : "");
+        }
+    }
+
+    // No table in the image's folder nor the program's: nothing is offered.
+    fresh();
+    std::filesystem::remove(path("left/match.csv"));
+    loadImage(kLeft, write("left/left.bin", leftImage()));
+    EXPECT_TRUE(prompt.texts().empty());
+    EXPECT_TRUE(dlg->experimental.isBinLoaded());
+    EXPECT_FALSE(dlg->experimental.isOfflineTableLoaded());
+}
+
+TEST_F(DiffTest, EachSideSavesItsOwnImage)
+{
+    // Without an image there is nothing to save.
+    dlg->userClicked(CDiffDlg::kSaveExperimentalImage);
+    dlg->userClicked(CDiffDlg::kSaveControlImage);
+    EXPECT_EQ(prompt.texts(), std::vector<std::string>(2, "Please load the FW Bin file first."));
+    EXPECT_TRUE(prompt.fileRequests().empty());
+
+    fresh();
+    loadBoth();
+    dlg->list().selectOnly({rowOf("Wide")});
+    dlg->userClicked(CDiffDlg::kCopyToControl);
+    ASSERT_TRUE(prompt.texts().empty());
+    prompt.clear();
+
+    prompt.scriptFiles({path("saved-right.bin")});
+    dlg->userClicked(CDiffDlg::kSaveControlImage);
+    prompt.scriptFiles({path("saved-left.bin")});
+    dlg->userClicked(CDiffDlg::kSaveExperimentalImage);
+    // The save stamps the build count and time into the working copy, which
+    // then becomes the saved image.
+    const Bytes savedRight = read(path("saved-right.bin"));
+    EXPECT_TRUE(sameBytes(savedRight, read(path("right/tmpBinary_right.bin"))));
+    EXPECT_EQ(savedRight.substr(kStart, 0x10), with(rightImage(), {{0xF, 0xFF}}).substr(kStart, 0x10));
+    EXPECT_TRUE(sameBytes(read(path("saved-left.bin")), read(path("left/tmpBinary_left.bin"))));
+    EXPECT_EQ(read(path("saved-left.bin")).substr(kStart, 0x10), leftImage().substr(kStart, 0x10));
+    const FakeUserPrompt::FileRequest save{FakeUserPrompt::FileDialog::Save, "Save Bin File",
+                                           " FW Bin File(*.bin)|*.bin||", "bin", ".bin"};
+    EXPECT_EQ(prompt.fileRequests(), (std::vector<FakeUserPrompt::FileRequest>{save, save}));
+    EXPECT_TRUE(prompt.texts().empty());
+
+    // Cancelled: nothing; a file that cannot be written: the message.
+    dlg->userClicked(CDiffDlg::kSaveControlImage);
+    prompt.scriptFiles({path("no-such-folder/saved.bin")});
+    dlg->userClicked(CDiffDlg::kSaveControlImage);
+    EXPECT_EQ(prompt.texts(), std::vector<std::string>{"Save Bin file failed!"});
+    EXPECT_FALSE(std::filesystem::exists(path("no-such-folder")));
+}
