@@ -98,6 +98,17 @@ void showTextsOf(CLundraxDlg& dlg, int image)
     dlg.setItemText(kFwFileName, texts.fileNameText);
 }
 
+// The start address and the identity fields as they stand without a table.
+void showNoTableTexts(CLundraxDlg& dlg)
+{
+    dlg.setItemText(kStartAddress, "");
+    dlg.setItemText(kMainCodeIdText, kMainCodeIdLabel);
+    dlg.setItemText(kBuildTimeText, kBuildTimeLabel);
+    dlg.setItemText(kFirmwareIdText, kFirmwareIdLabel);
+    dlg.setItemText(kChipName, "");
+    dlg.setItemText(kFwFileName, kFwFileNameLabel);
+}
+
 } // namespace
 
 void CLundraxDlg::registerCommandHandlers()
@@ -287,12 +298,7 @@ bool CLundraxDlg::loadTableAndRefresh(const std::string& path, bool online)
     if (!loaded) {
         setItemText(nameField, "");
         showCaption();
-        setItemText(kStartAddress, "");
-        setItemText(kMainCodeIdText, kMainCodeIdLabel);
-        setItemText(kBuildTimeText, kBuildTimeLabel);
-        setItemText(kFirmwareIdText, kFirmwareIdLabel);
-        setItemText(kChipName, "");
-        setItemText(kFwFileName, kFwFileNameLabel);
+        showNoTableTexts(*this);
         enableAll(controls_,
                   {kCopyDefaultAllToValue, kCopyValueAllToDefault, kEditId, kSetPinOrder, kPinOrderLabel, kRxPinOrder,
                    kTxPinOrder, kAllMode, kAddRecord, kDeleteRecord, kStartAddress},
@@ -715,12 +721,7 @@ void CLundraxDlg::resetDialog()
     enableAll(controls_, {kEditRecord, kUndo, kRedo, kParmCopy}, false);
     setItemText(kOfflineTableName, "");
     setItemText(kOnlineTableName, "");
-    setItemText(kStartAddress, "");
-    setItemText(kMainCodeIdText, kMainCodeIdLabel);
-    setItemText(kBuildTimeText, kBuildTimeLabel);
-    setItemText(kFirmwareIdText, kFirmwareIdLabel);
-    setItemText(kChipName, "");
-    setItemText(kFwFileName, kFwFileNameLabel);
+    showNoTableTexts(*this);
     enableAll(controls_, {kEditId, kMyFavorites, kAllMode}, false);
 
     controls_.resetItems(kImageCombo);
