@@ -47,4 +47,29 @@ std::string joinPath(const std::string& dir, const std::string& name)
     return dir + "/" + name;
 }
 
+namespace {
+
+// Position of the dot that starts the file name's extension; npos for none.
+size_t extensionDot(const std::string& path)
+{
+    const size_t nameStart = path.find_last_of("/\\");
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (nameStart != std::string::npos && dot < nameStart))
+        return std::string::npos;
+    return dot;
+}
+
+} // namespace
+
+std::string extensionOfPath(const std::string& path)
+{
+    const size_t dot = extensionDot(path);
+    return dot == std::string::npos ? std::string() : path.substr(dot + 1);
+}
+
+std::string pathWithoutExtension(const std::string& path)
+{
+    return path.substr(0, extensionDot(path));
+}
+
 } // namespace platform

@@ -20,5 +20,10 @@ std::string fileNameOfPath(const std::string& path);
 // `name` inside folder `dir`: joined with '/' unless `dir` already ends in
 // '/' or '\\'; `name` alone when `dir` is empty.
 std::string joinPath(const std::string& dir, const std::string& name);
+// The extension of the path's file name: the text after its last '.'; empty
+// when the file name has none. A dot in a folder name does not count.
+std::string extensionOfPath(const std::string& path);
+// The path without the extension of its file name (nor the dot before it).
+std::string pathWithoutExtension(const std::string& path);
 
 } // namespace platform

@@ -44,6 +44,7 @@ void CLundraxDlg::createControls()
 void CLundraxDlg::registerHandlers()
 {
     setHandler(kAllMode, ControlEvent::Clicked, [this] { toggleAllMode(); });
+    registerCommandHandlers();
     registerDeviceHandlers();
     registerDiffHandler();
 }

@@ -37,6 +37,8 @@
 #include <utility>
 #include <vector>
 
+class RegisterShowPage;
+
 // What the user did to a control.
 enum class ControlEvent {
     Clicked,            // a button pressed, a check box toggled
@@ -155,6 +157,21 @@ public:
     // its change as typing does.
     void setItemText(int id, const std::string& text);
 
+    // ---- Commands ----
+    // Load a table and refresh the dialog from it: the table's fields, the
+    // tabs and the tree, the filter, the controls it enables and disables.
+    // When the controller refuses the table, the table part of the dialog is
+    // reset and "Not a valid FW Register Table" shown; false then.
+    bool loadOfflineTableAndRefresh(const std::string& path);
+    bool loadOnlineTableAndRefresh(const std::string& path);
+    // Fields 1032, 1037 and 1041 := the firmware-id, chip and file-name
+    // texts of the current image.
+    void showImageTexts();
+    // Whether every loaded image's chip id agrees with the first image's:
+    // equal, or, when the first ends in "M" or "S", equal but for that last
+    // character. Used before an identity goes into every image.
+    bool chipIdsAgree() const;
+
     // ---- Device ----
     // Passes the chip index that the on-line table's name selects (control
     // 1013, "_S0" to "_S3") to the USB I/O library; other names pass nothing
@@ -254,6 +271,36 @@ private:
     void prepareProgress(const std::string& text, int range);
     // Diff (1080): a new comparison window beside the dialog.
     void registerDiffHandler();
+    // The main dialog's commands (CLundraxDlg_Commands.cpp).
+    void registerCommandHandlers();
+    // The table dialog, then the load; false when the user cancelled.
+    bool askAndLoadTable(bool online);
+    bool loadTableAndRefresh(const std::string& path, bool online);
+    void loadImages();
+    void saveTable(bool online);
+    void saveImagesInPlace();
+    void saveImagesAs();
+    void saveOneImageAs();
+    void saveAllImagesAs();
+    void dumpChangedValue();
+    void selectImage(int selection);
+    void setImageColumnWidths(int selection);
+    void fillChipCombos();
+    void burnImages(bool paramOnly);
+    void editFwId();
+    void setPinOrder();
+    void copyParameters();
+    void toggleFavoritesView();
+    void removeFromFavorites();
+    void resetDialog();
+    // Checks that show a message and return false when they fail: the
+    // off-line table and an image loaded; one image (not "All bin files")
+    // selected.
+    bool tableAndImageLoaded();
+    bool oneImageSelected();
+    // The page the editing commands act on: the first shown page in All mode,
+    // else the selected tab's; nullptr when no tab is selected.
+    RegisterShowPage* commandPage() const;
     // The settings files.
     std::string offlineSettingsFile() const { return controller.settingsFile; }
     // The MTU choice of the update-tool settings.

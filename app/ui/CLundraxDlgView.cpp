@@ -270,7 +270,12 @@ void CLundraxDlgView::syncControl(int id)
     } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
         button->setText(caption(state.text));
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {
-        label->setText(QString::fromStdString(state.text));
+        // A text wider than its label (a long firmware id) ends in "..." and
+        // shows whole as the label's tip.
+        const QString text = QString::fromStdString(state.text);
+        const QString shown = label->fontMetrics().elidedText(text, Qt::ElideRight, label->width());
+        label->setText(shown);
+        label->setToolTip(shown == text ? QString() : text);
     } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
         group->setTitle(caption(state.text));
     } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {

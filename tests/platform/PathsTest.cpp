@@ -37,6 +37,30 @@ TEST(Paths, JoinAddsOneSeparatorWhereNoneIs)
     EXPECT_EQ(platform::joinPath("/", "a.csv"), "/a.csv");
 }
 
+TEST(Paths, TheExtensionIsTheFileNamesOwn)
+{
+    const struct {
+        const char* path;
+        const char* extension;
+        const char* without;
+    } cases[] = {
+        {"/home/user/image.bin", "bin", "/home/user/image"},
+        {"/home/user/image.tar.h", "h", "/home/user/image.tar"},
+        {"/home/v1.2/image", "", "/home/v1.2/image"},
+        {"/home/.cache/out.BIN", "BIN", "/home/.cache/out"},
+        {"C:\\fw.d\\name", "", "C:\\fw.d\\name"},
+        {"C:\\fw.d\\name.bin", "bin", "C:\\fw.d\\name"},
+        {"dir/name.", "", "dir/name"},
+        {"dir/.bin", "bin", "dir/"},
+        {"plain", "", "plain"},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::extensionOfPath(c.path), c.extension) << c.path;
+        EXPECT_EQ(platform::pathWithoutExtension(c.path), c.without) << c.path;
+    }
+}
+
 TEST(Paths, ProgramDirHoldsTheRunningProgram)
 {
     const std::string dir = platform::programDir();

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,13 @@ public:
         std::string defaultExt;    // save dialogs only
         std::string defaultName;   // save dialogs only
         bool operator==(const FileRequest&) const = default;
+        // How a failed comparison shows it.
+        friend void PrintTo(const FileRequest& r, std::ostream* out)
+        {
+            static const char* const kinds[] = {"Open", "OpenMany", "Save"};
+            *out << "{" << kinds[static_cast<int>(r.kind)] << ", \"" << r.title << "\", \"" << r.filter << "\", \""
+                 << r.defaultExt << "\", \"" << r.defaultName << "\"}";
+        }
     };
 
     PromptAnswer ask(const std::string& text, PromptButtons buttons, const std::string& caption) override

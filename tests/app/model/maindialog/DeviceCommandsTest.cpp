@@ -426,6 +426,26 @@ TEST_F(DeviceCommandsTest, ClosingOrDestroyingTheDialogWaitsForTheWorker)
     EXPECT_EQ(tail, joined(readWorkerCalls(), {report(1, 1), "IO_CloseDevice(1)"}));
 }
 
+TEST_F(DeviceCommandsTest, ResetAndATableLoadWaitForTheWorker)
+{
+    const std::string table = copyExample("online.csv");
+    for (int button : {kReset, kLoadOnlineTable}) {
+        freshDevice();
+        CLundraxDlg& d = ready();
+        d.dispatch(kConnect, ControlEvent::Clicked);
+        ASSERT_TRUE(d.workerRunning());
+        prompt.scriptFiles({table});
+        d.dispatch(button, ControlEvent::Clicked);
+        EXPECT_FALSE(d.workerRunning()) << button;
+        EXPECT_EQ(d.busy, 0) << button;
+        // The read ran to its end before the records went.
+        const Texts calls = device().callTexts();
+        const Texts read = readWorkerCalls();
+        EXPECT_NE(std::search(calls.begin(), calls.end(), read.begin(), read.end()), calls.end()) << button;
+        EXPECT_EQ(d.controller.isOnlineTableLoaded(), button == kLoadOnlineTable) << button;
+    }
+}
+
 TEST_F(DeviceCommandsTest, ReinitialReinitialisesClosesPausesAndConnects)
 {
     std::vector<int> pauses;

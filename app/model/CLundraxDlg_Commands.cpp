@@ -1,0 +1,738 @@
+// The main dialog's commands: loading tables and images, choosing an image,
+// saving, exports, the firmware identity, pin order and parameter copies,
+// burning, editing and the favourites, Reset, and which controls each step
+// enables. Each handler checks what it needs, says so in a message when it
+// is missing, calls the controller and refreshes the controls it touched.
+
+#include "app/model/CLundraxDlg.h"
+
+#include "app/model/FwIdEditForm.h"
+#include "app/model/NumberText.h"
+#include "app/model/ParameterCopyForm.h"
+#include "app/model/PinOrderSetForm.h"
+#include "app/model/RegisterShowPageFactory.h"
+#include "app/model/SettingsKeys.h"
+#include "platform/Paths.h"
+
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <optional>
+
+namespace {
+
+// Messages.
+const char* const kNeedTableAndImage = "Please load FW Register Table and Bin file first.";
+const char* const kSelectOneImage = "Please select a bin file.";
+const char* const kNeedImage = "Please load the FW Bin file first.";
+const char* const kImageNotRead = "FW Bin File not read.";
+const char* const kNeedOfflineTable = "Please load an offline table file first.";
+const char* const kInvalidTable = "Not a valid FW Register Table";
+const char* const kSaveBinFailed = "Save Bin file failed!";
+const char* const kSaveHeaderFailed = "Save Header file failed!";
+const char* const kChipIdsDiffer = "The chip IDs are different";
+const char* const kCannotOpenFile = "can not open file!!!\n.";
+const char* const kEmptySuggestedName = "The suggested file name is empty.";
+
+// File dialogs: titles and filters.
+const char* const kLoadOfflineTitle = "Load FW Register Table";
+const char* const kLoadOnlineTitle = "Load On-Line Table";
+const char* const kTableFilter = " FW table(*.csv; *.tbl)|*.csv; *.tbl||";
+const char* const kLoadImagesTitle = "Load FW Binary File";
+const char* const kImageFilter = " FW Bin File(*.bin)|*.bin||";
+const char* const kSaveTableTitle = "Save FW Register Table";
+const char* const kCsvTableFilter = " FW Register Table(*.csv)|*.csv||";
+const char* const kTblTableFilter = " FW Register Table(*.tbl)|*.tbl||";
+const char* const kSaveAsTitle = "Save As";
+const char* const kImageOrHeaderFilter = " FW Bin File(*.bin)|*.bin| FW Header File(*.h)|*.h||";
+
+// The texts the identity fields show with no table.
+const char* const kMainCodeIdLabel = "MainCodeID : ";
+const char* const kBuildTimeLabel = "BuildTime : ";
+const char* const kFirmwareIdLabel = "Firmware ID:";
+const char* const kFwFileNameLabel = "(FWID File Format)";
+
+// The prefix of the suggested image names that saving all images leaves out.
+const char* const kSuggestedNamePrefix = "FW_";
+
+// A fixed-size text field as a string: up to its first NUL.
+template <std::size_t N>
+std::string fieldText(const char (&field)[N])
+{
+    return std::string(field, strnlen(field, N));
+}
+
+// The save dialog for a register table of the kind it came from.
+std::optional<std::string> askTablePath(UserPrompt& prompt, bool csv)
+{
+    return csv ? prompt.saveFile(kSaveTableTitle, kCsvTableFilter, "csv", "*.csv")
+               : prompt.saveFile(kSaveTableTitle, kTblTableFilter, "tbl", "*.tbl");
+}
+
+void enableAll(ControlStates& controls, std::initializer_list<int> ids, bool enabled)
+{
+    for (int id : ids)
+        controls.enable(id, enabled);
+}
+
+// Fills a chip combo with the table's chips and selects the current one.
+void fillChipCombo(ControlStates& controls, int id, const PinAssignment& pins)
+{
+    controls.resetItems(id);
+    for (const PinAssignmentChip& chip : pins.entries)
+        controls.addItem(id, chip.name);
+    controls.setCurrent(id, pins.entries.empty() ? -1 : pins.current);
+}
+
+void selectCurrentChip(ControlStates& controls, int id, const PinAssignment& pins)
+{
+    controls.setCurrent(id, pins.entries.empty() ? -1 : pins.current);
+}
+
+// Fields 1032, 1037 and 1041 := the display texts of image `image`.
+void showTextsOf(CLundraxDlg& dlg, int image)
+{
+    const BinDisplayText texts = dlg.controller.getBinDisplayText(image);
+    dlg.setItemText(kFirmwareIdText, texts.fwIdText);
+    dlg.setItemText(kChipName, texts.chipText);
+    dlg.setItemText(kFwFileName, texts.fileNameText);
+}
+
+// The start address and the identity fields as they stand without a table.
+void showNoTableTexts(CLundraxDlg& dlg)
+{
+    dlg.setItemText(kStartAddress, "");
+    dlg.setItemText(kMainCodeIdText, kMainCodeIdLabel);
+    dlg.setItemText(kBuildTimeText, kBuildTimeLabel);
+    dlg.setItemText(kFirmwareIdText, kFirmwareIdLabel);
+    dlg.setItemText(kChipName, "");
+    dlg.setItemText(kFwFileName, kFwFileNameLabel);
+}
+
+} // namespace
+
+void CLundraxDlg::registerCommandHandlers()
+{
+    auto onClick = [this](int id, Handler handler) { setHandler(id, ControlEvent::Clicked, std::move(handler)); };
+
+    // Tables.
+    onClick(kLoadOfflineTable, [this] {
+        if (!askAndLoadTable(false))
+            return;
+        // The groups open, as the program opens them (the tree's own
+        // expanding, which switches the tabs, does not run).
+        for (Group g : {kGroupPhase1, kGroupPhase2, kGroupPhase3, kGroupUnknown, kGroupAll})
+            tree_.setExpanded(groupItems_[g], true);
+    });
+    onClick(kLoadOnlineTable, [this] { askAndLoadTable(true); });
+    onClick(kSaveOfflineTable, [this] { saveTable(false); });
+    onClick(kSaveOnlineTable, [this] { saveTable(true); });
+
+    // Images.
+    onClick(kLoadImages, [this] { loadImages(); });
+    onClick(kSaveImages, [this] { saveImagesInPlace(); });
+    onClick(kSaveImagesAs, [this] { saveImagesAs(); });
+    onClick(kDumpChangedValue, [this] { dumpChangedValue(); });
+    onClick(kEditId, [this] { editFwId(); });
+    onClick(kSetPinOrder, [this] { setPinOrder(); });
+    onClick(kParmCopy, [this] { copyParameters(); });
+    setHandler(kImageCombo, ControlEvent::SelectionChanged, [this] { selectImage(controls_.current(kImageCombo)); });
+    setHandler(kRxChip, ControlEvent::SelectionChanged, [this] {
+        controller.selectRxChip(controls_.current(kRxChip));
+        showImageTexts();
+    });
+    setHandler(kTxChip, ControlEvent::SelectionChanged, [this] {
+        controller.selectTxChip(controls_.current(kTxChip));
+        showImageTexts();
+    });
+
+    // Values.
+    onClick(kCopyValueAllToDefault, [this] {
+        if (!controller.isOfflineTableLoaded() || !controller.isBinLoaded() || !oneImageSelected())
+            return;
+        controller.copyValueAllToDefault();
+    });
+    onClick(kCopyDefaultAllToValue, [this] {
+        if (controller.isOfflineTableLoaded() && controller.isBinLoaded())
+            controller.copyDefaultAllToValue();
+    });
+    setHandler(kStartAddress, ControlEvent::TextChanged, [this] {
+        // At most 14 characters are looked at, and a number of at most 10.
+        const std::string text = controls_.text(kStartAddress).substr(0, 14);
+        if (const std::optional<std::uint32_t> address = numbertext::leadingHex(text, 10))
+            controller.startAddress = *address;
+    });
+    setHandler(kStartAddress, ControlEvent::FocusLost, [this] {
+        if (!controller.checkAddressText(controls_.text(kStartAddress)))
+            setItemText(kStartAddress, "");
+    });
+    setHandler(kFilter, ControlEvent::TextChanged, [this] { controller.setFilter(controls_.text(kFilter)); });
+
+    // Burning and its settings.
+    onClick(kBurnFirmware, [this] { burnImages(false); });
+    onClick(kBurnParameter, [this] { burnImages(true); });
+    onClick(kAutoBackUp, [this] {
+        autoBack = controls_.isChecked(kAutoBackUp) ? 1 : 0;
+        settings::OfflineToolKeys(offlineSettingsFile()).setAutoBack(autoBack);
+    });
+    onClick(kMtu, [this] {
+        FwUpdateSettings& updates =
+            controller.updateSettings ? *controller.updateSettings : FwUpdateSettings::getInstance();
+        updates.mtu = controls_.isChecked(kMtu) ? 1 : 0;
+        updates.save();
+    });
+
+    // Editing.
+    onClick(kEditRecord, [this] {
+        setChipIndexFromTableName();
+        RegisterShowPage* page = commandPage();
+        if (!page && !controls_.isChecked(kAllMode) && tabs_.current() < 0)
+            page = RegisterShowPageFactory::pageOf(controller.favoritePage.get());
+        if (page)
+            page->editSelected();
+    });
+    onClick(kUndo, [this] { controller.undo(); });
+    onClick(kRedo, [this] { controller.redo(); });
+    onClick(kCopyRomToBin, [this] { controller.copyRomToBin(); });
+    onClick(kAddRecord, [this] {
+        if (RegisterShowPage* page = commandPage(); page && tabs_.current() >= 0)
+            page->addCopyOfSelected();
+    });
+    onClick(kDeleteRecord, [this] {
+        if (RegisterShowPage* page = commandPage(); page && tabs_.current() >= 0)
+            page->deleteSelected();
+    });
+
+    // Favourites.
+    onClick(kAddToFavorites, [this] {
+        if (RegisterShowPage* page = commandPage())
+            page->addToFavorites();
+    });
+    onClick(kRemoveFromFavorites, [this] { removeFromFavorites(); });
+    onClick(kMyFavorites, [this] { toggleFavoritesView(); });
+
+    onClick(kReset, [this] { resetDialog(); });
+}
+
+// ---------------------------------------------------------------------------
+// Checks
+
+bool CLundraxDlg::tableAndImageLoaded()
+{
+    if (controller.isOfflineTableLoaded() && controller.isBinLoaded())
+        return true;
+    prompt.show(kNeedTableAndImage);
+    return false;
+}
+
+bool CLundraxDlg::oneImageSelected()
+{
+    if (controller.binSelection != 0)
+        return true;
+    prompt.show(kSelectOneImage);
+    return false;
+}
+
+bool CLundraxDlg::chipIdsAgree() const
+{
+    const int images = static_cast<int>(controller.binNames.size());
+    if (images == 0)
+        return true;
+    const std::string first = fieldText(controller.getFwIdRecord(0).chipId);
+    const bool masterOrSlave = !first.empty() && (first.back() == 'M' || first.back() == 'S');
+    for (int j = 1; j < images; ++j) {
+        const std::string id = fieldText(controller.getFwIdRecord(j).chipId);
+        const bool agrees = masterOrSlave ? id.size() == first.size() && id.compare(0, id.size() - 1, first, 0,
+                                                                                     first.size() - 1) == 0
+                                          : id == first;
+        if (!agrees)
+            return false;
+    }
+    return true;
+}
+
+RegisterShowPage* CLundraxDlg::commandPage() const
+{
+    if (controls_.isChecked(kAllMode))
+        return pageArea_.shown.empty() ? nullptr : RegisterShowPageFactory::pageOf(pageArea_.shown.front());
+    const int tab = tabs_.current();
+    if (tab < 0 || tab >= static_cast<int>(pageArea_.shown.size()))
+        return nullptr;
+    return RegisterShowPageFactory::pageOf(pageArea_.shown[static_cast<std::size_t>(tab)]);
+}
+
+// ---------------------------------------------------------------------------
+// Tables
+
+bool CLundraxDlg::askAndLoadTable(bool online)
+{
+    const std::optional<std::string> path =
+        prompt.openFile(online ? kLoadOnlineTitle : kLoadOfflineTitle, kTableFilter);
+    if (!path)
+        return false;
+    enableAll(controls_, {kEditRecord, kUndo, kRedo}, false);
+    loadTableAndRefresh(*path, online);
+    return true;
+}
+
+bool CLundraxDlg::loadOfflineTableAndRefresh(const std::string& path)
+{
+    return loadTableAndRefresh(path, false);
+}
+
+bool CLundraxDlg::loadOnlineTableAndRefresh(const std::string& path)
+{
+    return loadTableAndRefresh(path, true);
+}
+
+bool CLundraxDlg::loadTableAndRefresh(const std::string& path, bool online)
+{
+    // A RAM worker still running uses the records and pages that go now.
+    waitForWorker();
+    tablePath = path;
+    clearTabsAndTree(true);
+    const bool loaded =
+        online ? controller.loadOnlineTable(path.c_str()) : controller.loadOfflineTable(path.c_str());
+    const int nameField = online ? kOnlineTableName : kOfflineTableName;
+
+    if (!loaded) {
+        setItemText(nameField, "");
+        showCaption();
+        showNoTableTexts(*this);
+        enableAll(controls_,
+                  {kCopyDefaultAllToValue, kCopyValueAllToDefault, kEditId, kSetPinOrder, kPinOrderLabel, kRxPinOrder,
+                   kTxPinOrder, kAllMode, kAddRecord, kDeleteRecord, kStartAddress},
+                  false);
+        controls_.resetItems(kRxChip);
+        controls_.resetItems(kTxChip);
+        prompt.show(kInvalidTable);
+        return false;
+    }
+
+    setItemText(nameField, platform::fileNameOfPath(path));
+    showCaption();
+    char address[16];
+    std::snprintf(address, sizeof address, "%x", controller.startAddress);
+    setItemText(kStartAddress, address);
+    setItemText(kMainCodeIdText, kMainCodeIdLabel + fieldText(controller.mainCodeId));
+    setItemText(kBuildTimeText, kBuildTimeLabel + fieldText(controller.buildTime));
+    setItemText(kFirmwareIdText, kFirmwareIdLabel);
+    setItemText(kChipName, "");
+    setItemText(kFwFileName, kFwFileNameLabel);
+
+    enableAll(controls_,
+              {kCopyDefaultAllToValue, kCopyValueAllToDefault, kEditId, kSetPinOrder, kPinOrderLabel, kRxPinOrder,
+               kTxPinOrder},
+              false);
+    enableAll(controls_, {kAllMode, kMyFavorites, kStartAddress}, true);
+    controls_.resetItems(kRxChip);
+    controls_.resetItems(kTxChip);
+    onPaint();
+
+    if (favoritesView_) {
+        controls_.setChecked(kMyFavorites, false);
+        favoritesView_ = false;
+        pageArea_.favoriteVisible = false;
+        notify(kTabControl);
+    }
+
+    buildTabsAndTree();
+    controller.setFilter(controls_.text(kFilter));
+
+    // A small screen shows one page only.
+    if (prompt.workArea().height() <= 600) {
+        controls_.setChecked(kAllMode, true);
+        if (!allMode_)
+            toggleAllMode();
+    }
+
+    enableAll(controls_, {kEditRecord, kUndo, kRedo}, true);
+    if (online)
+        enableAll(controls_, {kConnect, kCloseDevice, kReinitial, kWriteNewValue, kDumpChangedValue}, true);
+    return true;
+}
+
+void CLundraxDlg::saveTable(bool online)
+{
+    const bool loaded = online ? controller.isOnlineTableLoaded() : controller.isOfflineTableLoaded();
+    if (!loaded) {
+        prompt.show(kNeedImage);
+        return;
+    }
+    if (!online && !controller.validateTable())
+        return;
+    const bool csv = online ? controller.onlineTableIsCsv : controller.isOfflineTableCsv();
+    const std::optional<std::string> path = askTablePath(prompt, csv);
+    if (!path)
+        return;
+    // An on-line table read from a ".tbl" file is not written back.
+    if (online && !csv)
+        return;
+    const bool written =
+        online ? controller.writeOnlineTable(path->c_str()) : controller.writeOfflineTable(path->c_str());
+    if (!written) {
+        prompt.show(kCannotOpenFile);
+        return;
+    }
+    setItemText(online ? kOnlineTableName : kOfflineTableName, platform::fileNameOfPath(*path));
+    showCaption();
+}
+
+// ---------------------------------------------------------------------------
+// Images
+
+void CLundraxDlg::showImageTexts()
+{
+    showTextsOf(*this, controller.getSelectedBin(0));
+}
+
+void CLundraxDlg::fillChipCombos()
+{
+    const PinAssignmentChip* rx = controller.rxPins.currentChip();
+    setItemText(kChipName, rx ? rx->name : "");
+    fillChipCombo(controls_, kRxChip, controller.rxPins);
+    fillChipCombo(controls_, kTxChip, controller.txPins);
+}
+
+void CLundraxDlg::loadImages()
+{
+    if (!controller.isOfflineTableLoaded()) {
+        prompt.show(kNeedOfflineTable);
+        return;
+    }
+    if (!controller.validateTable())
+        return;
+    const std::vector<std::string> files = prompt.openFiles(kLoadImagesTitle, kImageFilter);
+    if (files.empty())
+        return;
+    // Loading reads every record's value of the image; a RAM worker must not
+    // store records meanwhile.
+    waitForWorker();
+    controls_.enable(kImageCombo, true);
+
+    for (const std::string& file : files) {
+        // The first image refused ends the load; the images before it stay.
+        if (!controller.checkBinMainCodeId(file.c_str()))
+            break;
+        const int loadedBefore = static_cast<int>(imagePaths.size());
+        controller.setBinSelection(loadedBefore + 1);
+        if (!controller.loadBin(file.c_str())) {
+            controller.setBinSelection(0);
+            break;
+        }
+        imagePaths.push_back(file);
+        showCaption();
+        controls_.addItem(kImageCombo, platform::fileNameOfPath(file));
+        controls_.setCurrent(kImageCombo, loadedBefore + 1);
+        controller.checkUsbDescId(file.c_str());
+
+        showImageTexts();
+        setItemText(kRxPinOrder, "");
+        setItemText(kTxPinOrder, "");
+        enableAll(controls_, {kAddRecord, kDeleteRecord, kStartAddress}, false);
+        enableAll(controls_,
+                  {kCopyDefaultAllToValue, kCopyValueAllToDefault, kEditId, kSetPinOrder, kPinOrderLabel, kParmCopy},
+                  true);
+        fillChipCombos();
+
+        controls_.setCurrent(kImageCombo, 0);
+        controller.setBinSelection(0);
+    }
+    // "All bin files" is chosen again: every image's column shows.
+    setImageColumnWidths(0);
+}
+
+void CLundraxDlg::setImageColumnWidths(int selection)
+{
+    const int images = static_cast<int>(controller.binNames.size());
+    for (ParameterPage* shown : pageArea_.shown) {
+        RegisterShowPage* page = RegisterShowPageFactory::pageOf(shown);
+        if (!page)
+            continue;
+        for (int i = 0; i < images; ++i) {
+            const int column = page->binColumn(i);
+            if (column >= 0)
+                page->setColumnWidth(column,
+                                     selection == 0 || i == selection - 1 ? RegisterShowPage::kBinColumnWidth : 0);
+        }
+    }
+}
+
+void CLundraxDlg::selectImage(int selection)
+{
+    if (selection < 0)
+        return;
+    setImageColumnWidths(selection);
+    controller.setBinSelection(selection);
+    const int image = controller.getSelectedBin(0);
+    controller.rxPins.selectForBin(image);
+    controller.txPins.selectForBin(image);
+    selectCurrentChip(controls_, kRxChip, controller.rxPins);
+    selectCurrentChip(controls_, kTxChip, controller.txPins);
+    showImageTexts();
+
+    if (selection == 0 || image < 0) {
+        setItemText(kRxPinOrder, "");
+        setItemText(kTxPinOrder, "");
+        return;
+    }
+    auto panelText = [image](const std::vector<int>& perImage) {
+        return image < static_cast<int>(perImage.size()) ? std::to_string(perImage[static_cast<std::size_t>(image)])
+                                                         : std::string();
+    };
+    setItemText(kRxPinOrder, panelText(controller.panelHeightPerBin));
+    setItemText(kTxPinOrder, panelText(controller.panelWidthPerBin));
+}
+
+void CLundraxDlg::saveImagesInPlace()
+{
+    if (!controller.isBinLoaded()) {
+        prompt.show(kNeedImage);
+        return;
+    }
+    const int count = static_cast<int>(controller.selectedBins.size());
+    for (int i = 0; i < count; ++i) {
+        const int image = controller.getSelectedBin(i);
+        if (image < 0 || image >= static_cast<int>(imagePaths.size()))
+            return;
+        const std::string& path = imagePaths[static_cast<std::size_t>(image)];
+        if (!controller.saveBin(path.c_str(), i)) {
+            prompt.show("Save " + platform::fileNameOfPath(path) + " file failed! ");
+            return;
+        }
+        showCaption();
+        controller.readFwIdOfBin(image);
+        showTextsOf(*this, image);
+    }
+}
+
+void CLundraxDlg::saveImagesAs()
+{
+    if (!controller.isBinLoaded()) {
+        prompt.show(kNeedImage);
+        return;
+    }
+    if (controller.binSelection != 0)
+        saveOneImageAs();
+    else
+        saveAllImagesAs();
+}
+
+void CLundraxDlg::saveOneImageAs()
+{
+    const std::string suggested = controller.makeFwFileName(false) + ".bin";
+    const std::optional<std::string> path = prompt.saveFile(kSaveAsTitle, kImageOrHeaderFilter, "bin", suggested);
+    if (!path)
+        return;
+    // The extension of the file chosen decides, as typed.
+    const std::string extension = platform::extensionOfPath(*path);
+    if (extension == "h") {
+        if (!controller.saveHeader(path->c_str())) {
+            prompt.show(kSaveHeaderFailed);
+            return;
+        }
+        prompt.show("Save Header file \"" + *path + "\" success!");
+    } else if (extension == "bin") {
+        if (!controller.saveBin(path->c_str(), 0)) {
+            prompt.show(kSaveBinFailed);
+            return;
+        }
+    } else {
+        return;
+    }
+    showCaption();
+    controller.readFwId();
+    showImageTexts();
+}
+
+void CLundraxDlg::saveAllImagesAs()
+{
+    if (!chipIdsAgree()) {
+        prompt.show(kChipIdsDiffer);
+        return;
+    }
+    const std::optional<std::string> path = prompt.saveFile(kSaveAsTitle, kImageFilter, "", "");
+    if (!path)
+        return;
+    // Each image goes beside the chosen name, the chosen name's extension
+    // replaced by "_" and the image's suggested name.
+    const std::string base = platform::pathWithoutExtension(*path);
+    const bool asBin = platform::extensionOfPath(*path) == "bin";
+    const int images = static_cast<int>(controller.binNames.size());
+    for (int i = 0; i < images; ++i) {
+        std::string name = controller.makeFwFileNameOfBin(false, i);
+        if (!asBin)
+            continue;
+        if (name.empty()) {
+            prompt.show(kEmptySuggestedName);
+            return;
+        }
+        if (name.rfind(kSuggestedNamePrefix, 0) == 0)
+            name.erase(0, std::strlen(kSuggestedNamePrefix));
+        const std::string target = base + "_" + name + ".bin";
+        if (!controller.saveBin(target.c_str(), i)) {
+            prompt.show(kSaveBinFailed);
+            continue;
+        }
+        showCaption();
+        controller.readFwIdOfBin(i);
+        const BinDisplayText texts = controller.getBinDisplayText(controller.getSelectedBin(0));
+        setItemText(kFirmwareIdText, texts.fwIdText);
+        setItemText(kChipName, texts.chipText);
+    }
+}
+
+void CLundraxDlg::dumpChangedValue()
+{
+    if (!controller.isDeviceOpen())
+        return;
+    const bool csv = controller.onlineTableIsCsv;
+    const std::optional<std::string> path = askTablePath(prompt, csv);
+    if (!path || !csv)
+        return;
+    if (controller.dumpChangedValues(path->c_str()) == -1)
+        prompt.show(kCannotOpenFile);
+}
+
+// ---------------------------------------------------------------------------
+// The identity, pin order and parameter copies, through their dialogs
+
+void CLundraxDlg::editFwId()
+{
+    if (!tableAndImageLoaded())
+        return;
+    // The dialog starts from the current image (with all images: the first).
+    const int current = controller.getSelectedBin(0);
+    FwIdEditForm form(prompt);
+    form.setRecord(controller.getFwIdRecord(current));
+    form.setChipModel(controller.getChipModel());
+    form.setBuildCount(controller.getBuildCount(current));
+
+    if (controller.binSelection != 0) {
+        if (prompt.runModal(form) != PromptAnswer::Ok)
+            return;
+        controller.writeFwId(form.getRecord());
+        controller.readFwId();
+        showImageTexts();
+        return;
+    }
+
+    if (!chipIdsAgree()) {
+        prompt.show(kChipIdsDiffer);
+        return;
+    }
+    if (prompt.runModal(form) != PromptAnswer::Ok)
+        return;
+    const FwIdRecord edited = form.getRecord();
+    const int images = static_cast<int>(controller.binNames.size());
+    for (int i = 0; i < images; ++i) {
+        const int image = controller.getSelectedBin(i);
+        controller.rxPins.selectForBin(image);
+        controller.txPins.selectForBin(image);
+        controller.writeFwIdCommonFields(edited, image);
+        controller.readFwIdOfBin(image);
+    }
+    showImageTexts();
+}
+
+void CLundraxDlg::setPinOrder()
+{
+    if (!tableAndImageLoaded() || !oneImageSelected())
+        return;
+    PinOrderSetForm form(controller);
+    if (prompt.runModal(form) != PromptAnswer::Ok)
+        return;
+    controller.setRxPinOrder(form.getRxOrderText());
+    controller.setTxPinOrder(form.getTxOrderText());
+}
+
+void CLundraxDlg::copyParameters()
+{
+    ParameterCopyForm form(controller);
+    if (prompt.runModal(form) != PromptAnswer::Ok)
+        return;
+    // Without a source image there is nothing to copy from.
+    if (form.getSourceIndex() < 0)
+        return;
+    controller.copyParamGroups(form.getSourceIndex(), form.getDestinations(), form.getGroupNames());
+}
+
+// ---------------------------------------------------------------------------
+// Burning
+
+void CLundraxDlg::burnImages(bool paramOnly)
+{
+    if (!controller.isBinLoaded()) {
+        prompt.show(kImageNotRead);
+        return;
+    }
+    controller.burn(autoBack != 0, paramOnly);
+    if (autoBack != 0)
+        setItemText(kBackUpPath, controller.binFolder);
+}
+
+// ---------------------------------------------------------------------------
+// Favourites
+
+void CLundraxDlg::removeFromFavorites()
+{
+    if (controls_.isChecked(kAllMode) || tabs_.current() >= 0) {
+        if (RegisterShowPage* page = commandPage())
+            page->removeFromFavorites();
+        return;
+    }
+    // The favourites view: its page shows what is left.
+    if (RegisterShowPage* favorites = RegisterShowPageFactory::pageOf(controller.favoritePage.get())) {
+        favorites->removeFromFavorites();
+        favorites->reload();
+    }
+}
+
+void CLundraxDlg::toggleFavoritesView()
+{
+    controls_.setChecked(kAllMode, false);
+    allMode_ = false;
+    favoritesView_ = !favoritesView_;
+    if (!favoritesView_) {
+        pageArea_.favoriteVisible = false;
+        notify(kTabControl);
+        buildTabsAndTree();
+        return;
+    }
+    clearTabsAndTree(true);
+    ParameterPage* favorites = controller.favoritePage.get();
+    if (!favorites)
+        return;
+    favorites->reload();
+    setColumn0Width(favorites);
+    pageArea_.favoriteInTabs = true;
+    layoutPages();
+    pageArea_.favoriteVisible = true;
+    notify(kTabControl);
+}
+
+// ---------------------------------------------------------------------------
+// Reset
+
+void CLundraxDlg::resetDialog()
+{
+    // Everything a RAM worker uses goes.
+    waitForWorker();
+    enableAll(controls_, {kEditRecord, kUndo, kRedo, kParmCopy}, false);
+    setItemText(kOfflineTableName, "");
+    setItemText(kOnlineTableName, "");
+    showNoTableTexts(*this);
+    enableAll(controls_, {kEditId, kMyFavorites, kAllMode}, false);
+
+    controls_.resetItems(kImageCombo);
+    controls_.addItem(kImageCombo, kAllBinFiles);
+    controls_.setCurrent(kImageCombo, 0);
+    controls_.enable(kImageCombo, false);
+
+    clearTabsAndTree(true);
+    imagePaths.clear();
+    controller.reset();
+    closeDeviceAndClear();
+    // The caption names no table any more.
+    showCaption();
+}

@@ -1,0 +1,210 @@
+// The main dialog's commands that run a dialog: "Edit ID" (one image or all
+// of them), "Set Value" (pin order) and "Parm Copy", with the user played on
+// each dialog's form.
+
+#include "app/model/FwIdEditForm.h"
+#include "app/model/ParameterCopyForm.h"
+#include "app/model/PinOrderSetForm.h"
+#include "tests/app/model/maindialog/CommandsTestSupport.h"
+
+namespace {
+
+using Typed = std::vector<std::pair<FwIdField, std::string>>;
+
+class DialogCommandsTest : public CommandsTest {
+protected:
+    // The next firmware-ID dialog: what it opened with is kept, `typed` is
+    // entered field by field, then OK (or Cancel).
+    void scriptFwId(Typed typed, bool ok = true)
+    {
+        prompt.scriptModal([this, typed, ok](ModalForm& modal) {
+            auto& form = dynamic_cast<FwIdEditForm&>(modal);
+            form.initDialog();
+            opened = form.getRecord();
+            openedBuildCount = form.getBuildCount();
+            openedChipModel = form.getChipModel();
+            for (const auto& [field, text] : typed) {
+                form.setFieldText(field, text);
+                form.focusOut(field);
+            }
+            return ok && form.okClicked() ? PromptAnswer::Ok : PromptAnswer::Cancel;
+        });
+    }
+
+    FwIdRecord opened;
+    int openedBuildCount = -1;
+    int openedChipModel = -1;
+};
+
+TEST_F(DialogCommandsTest, TheDialogCommandsNeedTheTableAndAnImage)
+{
+    started();
+    for (int button : {kEditId, kSetPinOrder}) {
+        click(button);
+        EXPECT_EQ(prompt.texts(), Texts{"Please load FW Register Table and Bin file first."}) << button;
+        prompt.clear();
+    }
+    loadTable("offline_pins.csv");
+    prompt.clear();
+    click(kEditId);
+    EXPECT_EQ(prompt.texts(), Texts{"Please load FW Register Table and Bin file first."});
+
+    // Set Value takes one image, not all of them.
+    loadImages("offline_pins.bin", {"a.bin"});
+    prompt.clear();
+    click(kSetPinOrder);
+    EXPECT_EQ(prompt.texts(), Texts{"Please select a bin file."});
+    EXPECT_EQ(prompt.modalRuns(), 0);
+}
+
+TEST_F(DialogCommandsTest, EditIdWritesTheEditedIdentityIntoTheChosenImage)
+{
+    CLundraxDlg& d = started();
+    loadChips({kGT928M, kGT928S});
+    choose(kImageCombo, 2);
+    const FwIdRecord before = d.controller.getFwIdRecord(1);
+    const Bytes workingBefore = bytes("tmpBinary_b.bin");
+
+    // Cancel changes nothing, whatever was typed.
+    scriptFwId({{FwIdField::TaskId, "BEEF"}}, false);
+    click(kEditId);
+    EXPECT_EQ(prompt.modalRuns(), 1);
+    EXPECT_EQ(bytes("tmpBinary_b.bin"), workingBefore);
+    EXPECT_EQ(d.controller.getFwIdRecord(1).taskId, before.taskId);
+
+    scriptFwId({{FwIdField::TaskId, "BEEF"}, {FwIdField::ItoVendor, "QELV"}, {FwIdField::VersionId, "7"}});
+    click(kEditId);
+    // The dialog opened with the chosen image's identity.
+    EXPECT_STREQ(opened.chipId, "GT928S");
+    EXPECT_EQ(openedBuildCount, d.controller.getBuildCount(1));
+    EXPECT_EQ(openedChipModel, kChipVyl);
+    EXPECT_TRUE(prompt.texts().empty());
+
+    EXPECT_EQ(text(kFwFileName), "(FW_M_070_QELV_GT928S_V07_QEL)");
+    EXPECT_EQ(text(kFirmwareIdText), idTextOf("tmpBinary_b.bin"));
+    click(kSaveImages);
+    const FwIdRecord saved = storedIn("b.bin").id;
+    EXPECT_EQ(saved.taskId, 0xBEEF);
+    EXPECT_STREQ(saved.itoVendor, "QELV");
+    EXPECT_EQ(saved.versionId, 7);
+    EXPECT_EQ(saved.revId, (7 << 8) | before.minorVersionId);
+    // The other image is untouched.
+    EXPECT_EQ(d.controller.getFwIdRecord(0).taskId, before.taskId);
+}
+
+TEST_F(DialogCommandsTest, EditIdForAllImagesWritesTheCommonFieldsIntoEach)
+{
+    CLundraxDlg& d = started();
+    loadChips({kGT928S, kGT928M});
+    const FwIdRecord first = d.controller.getFwIdRecord(0);
+
+    scriptFwId({{FwIdField::TaskId, "1234"}, {FwIdField::MinorVersionId, "9"}, {FwIdField::ItoSize, "5.5"}});
+    click(kEditId);
+    EXPECT_STREQ(opened.chipId, "GT928S");
+    EXPECT_EQ(openedBuildCount, d.controller.getBuildCount(0));
+    for (int image : {0, 1}) {
+        const FwIdRecord id = d.controller.getFwIdRecord(image);
+        EXPECT_EQ(id.taskId, 0x1234) << image;
+        EXPECT_EQ(id.minorVersionId, 9) << image;
+        EXPECT_STREQ(id.itoSize, " 55") << image;
+        EXPECT_EQ(id.revId, (first.versionId << 8) | 9) << image;
+    }
+    // Each keeps its own chip.
+    EXPECT_STREQ(d.controller.getFwIdRecord(0).chipId, "GT928S");
+    EXPECT_STREQ(d.controller.getFwIdRecord(1).chipId, "GT928M");
+    EXPECT_EQ(text(kChipName), "GT928S");
+    click(kSaveImages);
+    EXPECT_EQ(storedIn("a.bin").id.taskId, 0x1234);
+    EXPECT_EQ(storedIn("b.bin").id.taskId, 0x1234);
+
+    // Images of other chips are not edited together.
+    started();
+    loadChips({kGT928M, kGT911M});
+    scriptFwId({{FwIdField::TaskId, "1"}});
+    click(kEditId);
+    EXPECT_EQ(prompt.texts(), Texts{"The chip IDs are different"});
+    EXPECT_EQ(prompt.modalRuns(), 0);
+}
+
+TEST_F(DialogCommandsTest, SetValueTakesBothPinOrderTexts)
+{
+    CLundraxDlg& d = started();
+    loadPinOrderTable({pinImage(0x28, 0x28), pinImage(0x28, 0x28)});
+    choose(kImageCombo, 2);
+
+    Texts shown;
+    auto script = [&](const char* rx, const char* tx, bool ok) {
+        prompt.scriptModal([&shown, rx, tx, ok](ModalForm& modal) {
+            auto& form = dynamic_cast<PinOrderSetForm&>(modal);
+            form.initDialog();
+            shown = {form.fieldText(PinOrderField::RxOrder), form.fieldText(PinOrderField::TxOrder)};
+            form.setFieldText(PinOrderField::RxOrder, rx);
+            form.setFieldText(PinOrderField::TxOrder, tx);
+            return ok && form.okClicked() ? PromptAnswer::Ok : PromptAnswer::Cancel;
+        });
+    };
+    auto order = [&](const char* prefix, int count, int image) {
+        std::vector<int> values;
+        for (int k = 0; k < count; ++k)
+            values.push_back(value(std::string(prefix) + "[" + std::to_string(k) + "]", image));
+        return values;
+    };
+
+    // Rows past the panel (height 6) show no pin.
+    const std::vector<int> initial{0, 1, 2, 3, 4, 5, -1, -1};
+    script("5, 4", "1", false);
+    click(kSetPinOrder);
+    EXPECT_EQ(order("ItoOrder", 8, 1), initial);
+
+    script("5, 4, 3, 2, 1, 0", "3, 2", true);
+    click(kSetPinOrder);
+    // The chosen image's orders as the dialog opened: panel height 6, width 4.
+    EXPECT_EQ(shown, (Texts{"0, 1, 2, 3, 4, 5", "0, 1, 2, 3"}));
+    EXPECT_EQ(order("ItoOrder", 8, 1), (std::vector<int>{5, 4, 3, 2, 1, 0, -1, -1}));
+    EXPECT_EQ(order("TxOrder", 6, 1), (std::vector<int>{3, 2, 2, 2, -1, -1}));
+    EXPECT_EQ(order("ItoOrder", 8, 0), initial);
+    EXPECT_TRUE(prompt.texts().empty());
+    EXPECT_EQ(d.controller.binSelection, 2);
+}
+
+TEST_F(DialogCommandsTest, ParmCopyCopiesTheChosenGroupsIntoTheChosenImages)
+{
+    CLundraxDlg& d = started();
+    loadChips({kGT928M, kGT928S, kGT928S});
+    for (int image : {0, 1, 2}) {
+        edit("TouchLevel", 10 + image, image);
+        edit("HoverLevel", 20 + image, image);
+    }
+
+    Texts groupsOffered;
+    auto script = [&](int source, bool ok) {
+        prompt.scriptModal([&groupsOffered, source, ok](ModalForm& modal) {
+            auto& form = dynamic_cast<ParameterCopyForm&>(modal);
+            form.initDialog();
+            groupsOffered = form.entries(CopyList::AvailableGroups);
+            form.selectSource(source);
+            form.setSelectedRows(CopyList::AvailableImages, {2});
+            form.moveSelected(CopyList::AvailableImages, CopyList::ChosenImages);
+            form.setSelectedRows(CopyList::AvailableGroups, {0});
+            form.moveSelected(CopyList::AvailableGroups, CopyList::ChosenGroups);
+            return ok && form.copyClicked() ? PromptAnswer::Ok : PromptAnswer::Cancel;
+        });
+    };
+
+    script(0, false);
+    click(kParmCopy);
+    EXPECT_EQ(value("TouchLevel", 2), 12);
+
+    script(0, true);
+    click(kParmCopy);
+    EXPECT_EQ(groupsOffered, (Texts{"Touch", "Order", "Hover"}));
+    EXPECT_EQ(value("TouchLevel", 2), 10);
+    EXPECT_EQ(value("HoverLevel", 2), 22);
+    EXPECT_EQ(value("TouchLevel", 1), 11);
+    EXPECT_EQ(d.controller.selectedBins, (std::vector<int>{0, 1, 2}));
+    // The copy went into the image's working copy too.
+    click(kSaveImages);
+    EXPECT_EQ(storedIn("c.bin").touchLevel, 10);
+}
+
+} // namespace

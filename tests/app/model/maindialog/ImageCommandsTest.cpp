@@ -1,0 +1,333 @@
+// The main dialog's image commands: loading images, choosing one, saving in
+// place and under new names, the chip-ID agreement that saving all images
+// needs, and the dump of the values written to the controller.
+
+#include "platform/ostrel/VirtualController.h"
+#include "tests/app/model/maindialog/CommandsTestSupport.h"
+
+
+namespace {
+
+using FileDialog = FakeUserPrompt::FileDialog;
+using FileRequest = FakeUserPrompt::FileRequest;
+
+class ImageCommandsTest : public CommandsTest {
+protected:
+    // The widths of the image columns of every shown page.
+    std::vector<std::vector<int>> imageColumnWidths() const
+    {
+        std::vector<std::vector<int>> out;
+        for (ParameterPage* shown : dlg->pageArea().shown) {
+            RegisterShowPage* page = RegisterShowPageFactory::pageOf(shown);
+            std::vector<int> widths;
+            for (int i = 0; i < page->binColumnCount(); ++i)
+                widths.push_back(page->grid().column(page->binColumn(i)).width);
+            out.push_back(widths);
+        }
+        return out;
+    }
+};
+
+TEST_F(ImageCommandsTest, LoadingImagesFillsTheImageComboAndEnablesTheImageControls)
+{
+    CLundraxDlg& d = started();
+    loadTable("offline_pins.csv");
+    prompt.clear();
+    loadImages("offline_pins.bin", {"a.bin", "b.bin"});
+    putByte("b.bin", kIdAddress + 1, 0x7e);   // the file changes, not what was loaded
+
+    const FileRequest request{FileDialog::OpenMany, "Load FW Binary File", " FW Bin File(*.bin)|*.bin||", "", ""};
+    EXPECT_EQ(prompt.fileRequests(), std::vector<FileRequest>{request});
+    EXPECT_EQ(d.imagePaths, (Texts{path("a.bin"), path("b.bin")}));
+    EXPECT_EQ(d.controls().items(kImageCombo), (Texts{"All bin files", "a.bin", "b.bin"}));
+    EXPECT_EQ(d.controls().current(kImageCombo), 0);
+    EXPECT_EQ(d.controller.binSelection, 0);
+    EXPECT_EQ(d.controller.selectedBins, (std::vector<int>{0, 1}));
+    EXPECT_EQ(disabled(), without(with(kDisabledAtStart, {1023}),
+                                  {1052, 1069, 1071, 1072, 1078, 1112, 1021, 1022, 1039, 1040, 1043, 1075}));
+    // The texts of the image loaded last; the chips of the table, the image's
+    // chosen.
+    EXPECT_NE(text(kFirmwareIdText), idTextOf("b.bin"));
+    putByte("b.bin", kIdAddress + 1, bytes("a.bin").at(kIdAddress + 1));
+    EXPECT_EQ(text(kFirmwareIdText), idTextOf("b.bin"));
+    EXPECT_EQ(text(kChipName), "GT928");
+    EXPECT_EQ(text(kFwFileName), "(FW_M_070_AB_GT928_V05_QEL)");
+    EXPECT_EQ(text(kRxPinOrder), "");
+    EXPECT_EQ(text(kTxPinOrder), "");
+    EXPECT_EQ(d.controls().items(kRxChip), (Texts{"GT928", "GT928S"}));
+    EXPECT_EQ(d.controls().items(kTxChip), (Texts{"GT928", "GT928S"}));
+    EXPECT_EQ(d.controls().current(kRxChip), 0);
+    EXPECT_EQ(d.controls().current(kTxChip), 0);
+    EXPECT_EQ(imageColumnWidths(), std::vector<std::vector<int>>(5, {70, 70}));
+    EXPECT_TRUE(prompt.texts().empty());
+}
+
+TEST_F(ImageCommandsTest, ImagesNeedTheOfflineTableAndTheFirstRefusedImageEndsTheLoad)
+{
+    CLundraxDlg& d = started();
+    click(kLoadImages);
+    EXPECT_EQ(prompt.texts(), Texts{"Please load an offline table file first."});
+    EXPECT_TRUE(prompt.fileRequests().empty());
+
+    loadTable("offline_bits.csv");
+    load(kLoadImages, {});
+    EXPECT_FALSE(d.controls().isEnabled(kImageCombo));
+
+    // The bit table takes only images whose main-code id ends in 1.
+    copyExampleAs("offline_bits.bin", "bad.bin");
+    putByte("bad.bin", 0x8043, 2);
+    const struct {
+        Texts names;
+        Texts loaded;
+        Texts messages;
+    } cases[] = {
+        {{"a.bin", "bad.bin", "c.bin"}, {"a.bin"}, {"The last byte of MainCodeID in Bin is not equal to 1!"}},
+        {{"a.bin", "missing.bin", "c.bin"}, {"a.bin"}, {"Can not open the firmware image " + path("missing.bin") + "."}},
+        {{"bad.bin"}, {}, {"The last byte of MainCodeID in Bin is not equal to 1!"}},
+    };
+    for (const auto& c : cases) {
+        click(kReset);
+        loadTable("offline_bits.csv");
+        prompt.clear();
+        std::vector<std::string> paths;
+        for (const std::string& name : c.names) {
+            if (name != "bad.bin" && name != "missing.bin")
+                copyExampleAs("offline_bits.bin", name);
+            paths.push_back(path(name));
+        }
+        load(kLoadImages, paths);
+        EXPECT_EQ(prompt.texts(), c.messages);
+        Texts loaded;
+        for (const std::string& p : d.imagePaths)
+            loaded.push_back(p.substr(p.rfind('/') + 1));
+        EXPECT_EQ(loaded, c.loaded);
+        Texts combo{"All bin files"};
+        combo.insert(combo.end(), c.loaded.begin(), c.loaded.end());
+        EXPECT_EQ(d.controls().items(kImageCombo), combo);
+        EXPECT_EQ(d.controller.binNames, c.loaded);
+        EXPECT_EQ(d.controller.binSelection, 0);
+        EXPECT_EQ(d.controls().isEnabled(kEditId), !c.loaded.empty());
+    }
+}
+
+TEST_F(ImageCommandsTest, ChoosingAnImageShowsItsColumnChipsAndPanel)
+{
+    CLundraxDlg& d = started();
+    // Two images of the pin-order table: the second on the other chip with
+    // another panel.
+    Bytes second = pinImage(0x29, 0x29);
+    second[0x8000] = 9;
+    second[0x8001] = 7;
+    loadPinOrderTable({pinImage(0x28, 0x28), second});
+
+    const struct {
+        int entry;
+        std::vector<int> widths;
+        std::vector<int> selected;
+        const char* rxField;
+        const char* txField;
+        int chip;
+        const char* chipText;
+    } cases[] = {
+        {2, {0, 70}, {1}, "7", "9", 1, "ALT"},
+        {1, {70, 0}, {0}, "6", "4", 0, "REF"},
+        {0, {70, 70}, {0, 1}, "", "", 0, "REF"},
+    };
+    for (const auto& c : cases) {
+        choose(kImageCombo, c.entry);
+        EXPECT_EQ(d.controller.binSelection, c.entry);
+        EXPECT_EQ(d.controller.selectedBins, c.selected) << c.entry;
+        EXPECT_EQ(imageColumnWidths(), std::vector<std::vector<int>>(d.pageArea().shown.size(), c.widths)) << c.entry;
+        EXPECT_EQ(text(kRxPinOrder), c.rxField) << c.entry;
+        EXPECT_EQ(text(kTxPinOrder), c.txField) << c.entry;
+        EXPECT_EQ(d.controls().current(kRxChip), c.chip) << c.entry;
+        EXPECT_EQ(d.controls().current(kTxChip), c.chip) << c.entry;
+        EXPECT_EQ(text(kChipName), c.chipText) << c.entry;
+    }
+}
+
+TEST_F(ImageCommandsTest, SavingInPlaceWritesTheSelectedImagesAndStopsAtAFailure)
+{
+    CLundraxDlg& d = started();
+    for (int button : {kSaveImages, kSaveImagesAs}) {
+        click(button);
+        EXPECT_EQ(prompt.texts(), Texts{"Please load the FW Bin file first."});
+        prompt.clear();
+    }
+    loadChips({kGT928M, kGT928S, kGT928S});
+    const Stored before = storedIn("a.bin");
+
+    // One image chosen: only it is written.
+    choose(kImageCombo, 2);
+    edit("TouchLevel", 91, 1);
+    click(kSaveImages);
+    EXPECT_TRUE(prompt.texts().empty());
+    EXPECT_EQ(storedIn("a.bin").touchLevel, before.touchLevel);
+    EXPECT_EQ(storedIn("a.bin").buildCount, before.buildCount);
+    EXPECT_EQ(storedIn("b.bin").touchLevel, 91);
+    EXPECT_EQ(storedIn("b.bin").buildCount, before.buildCount + 1);
+    EXPECT_EQ(text(kFirmwareIdText), idTextOf("b.bin"));
+    EXPECT_EQ(text(kChipName), "GT928S");
+
+    // All images: the second cannot be replaced, the first stays saved and the
+    // third is not tried.
+    choose(kImageCombo, 0);
+    for (int image : {0, 1, 2})
+        edit("TouchLevel", 50 + image, image);
+    std::filesystem::remove(path("b.bin"));
+    std::filesystem::create_directory(path("b.bin"));
+    click(kSaveImages);
+    EXPECT_EQ(prompt.texts(), Texts{"Save b.bin file failed! "});
+    EXPECT_EQ(storedIn("a.bin").touchLevel, 50);
+    EXPECT_EQ(storedIn("a.bin").buildCount, before.buildCount + 1);
+    EXPECT_EQ(storedIn("c.bin").touchLevel, before.touchLevel);
+    EXPECT_EQ(d.controller.getBuildCount(2), before.buildCount);
+}
+
+TEST_F(ImageCommandsTest, SavingOneImageAsWritesTheImageOrItsHeaderByTheChosenExtension)
+{
+    CLundraxDlg& d = started();
+    loadChips({kGT928M, kGT928S});
+    choose(kImageCombo, 2);
+    edit("TouchLevel", 77, 1);
+    const Bytes original = bytes("b.bin");
+
+    const struct {
+        const char* chosen;
+        Texts messages;
+        bool written;
+    } cases[] = {
+        {"copy.bin", {}, true},
+        {"copy.h", {"Save Header file \"" + path("copy.h") + "\" success!"}, true},
+        {"copy.txt", {}, false},
+        {"copy.BIN", {}, false},
+        {"copy", {}, false},
+    };
+    for (const auto& c : cases) {
+        prompt.clear();
+        load(kSaveImagesAs, {path(c.chosen)});
+        const FileRequest request{FileDialog::Save, "Save As", " FW Bin File(*.bin)|*.bin| FW Header File(*.h)|*.h||",
+                                  "bin", "FW_M_070_AB_GT928S_V05_QEL.bin"};
+        EXPECT_EQ(prompt.fileRequests(), std::vector<FileRequest>{request}) << c.chosen;
+        EXPECT_EQ(prompt.texts(), c.messages) << c.chosen;
+        EXPECT_EQ(exists(c.chosen), c.written) << c.chosen;
+    }
+    EXPECT_EQ(storedIn("copy.bin").touchLevel, 77);
+    EXPECT_EQ(TempFiles::read(path("copy.h")).rfind("#ifndef __QEL_ITO_PARAMETER_H_\n", 0), 0u);
+    // The image itself is not written.
+    EXPECT_EQ(bytes("b.bin"), original);
+    EXPECT_EQ(filesIn(), (std::set<std::string>{"a.bin", "b.bin", "chips.csv", "copy.bin", "copy.h",
+                                                "offlinetool.ini", "tmpBinary_a.bin", "tmpBinary_b.bin"}));
+    EXPECT_EQ(d.controller.binSelection, 2);
+}
+
+TEST_F(ImageCommandsTest, SavingAllImagesAsPutsEachBesideTheChosenName)
+{
+    CLundraxDlg& d = started();
+    loadChips({kGT928M, kGT928S});
+    edit("TouchLevel", 61, 0);
+    edit("TouchLevel", 62, 1);
+    std::filesystem::create_directories(path("v1.2"));
+
+    // Only a ".bin" name saves.
+    load(kSaveImagesAs, {path("v1.2/release.txt")});
+    EXPECT_TRUE(filesIn("v1.2").empty());
+
+    prompt.clear();
+    load(kSaveImagesAs, {path("v1.2/release.bin")});
+    const FileRequest request{FileDialog::Save, "Save As", " FW Bin File(*.bin)|*.bin||", "", ""};
+    EXPECT_EQ(prompt.fileRequests(), std::vector<FileRequest>{request});
+    EXPECT_TRUE(prompt.texts().empty());
+    EXPECT_EQ(filesIn("v1.2"), (std::set<std::string>{"release_M_070_AB_GT928M_V05_QEL.bin",
+                                                       "release_M_070_AB_GT928S_V05_QEL.bin"}));
+    EXPECT_EQ(storedIn("v1.2/release_M_070_AB_GT928M_V05_QEL.bin").touchLevel, 61);
+    EXPECT_EQ(storedIn("v1.2/release_M_070_AB_GT928S_V05_QEL.bin").touchLevel, 62);
+    EXPECT_EQ(text(kChipName), "GT928M");
+    EXPECT_EQ(d.controller.binSelection, 0);
+}
+
+TEST_F(ImageCommandsTest, SavingAllImagesAsNeedsAgreeingChipsAndSuggestedNames)
+{
+    CLundraxDlg& d = started();
+    loadChips({kGT928M, kGT911M});
+    click(kSaveImagesAs);
+    EXPECT_EQ(prompt.texts(), Texts{"The chip IDs are different"});
+    EXPECT_TRUE(prompt.fileRequests().empty());
+
+    // A table without Rx chips suggests no names: nothing is saved.
+    click(kReset);
+    std::string bits = TempFiles::read(copyExample("offline_bits.csv"));
+    bits.erase(bits.find("Pin Assignment"));
+    load(kLoadOfflineTable, {files.write("nochips.csv", bits)});
+    loadImages("offline_bits.bin", {"k1.bin", "k2.bin"});
+    prompt.clear();
+    const std::set<std::string> before = filesIn();
+    load(kSaveImagesAs, {path("release.bin")});
+    EXPECT_EQ(prompt.texts(), Texts{"The suggested file name is empty."});
+    EXPECT_EQ(filesIn(), before);
+    EXPECT_TRUE(d.chipIdsAgree());
+}
+
+TEST_F(ImageCommandsTest, TheChipIdsMustAgreeAcrossAllImages)
+{
+    const struct {
+        std::vector<unsigned char> chips;
+        bool agree;
+    } cases[] = {
+        {{kGT928M, kGT928S}, true},
+        {{kGT928S, kGT928M, kGT928M}, true},
+        {{kGT928M, kGT928M}, true},
+        {{kGT928, kGT928}, true},
+        {{kGT928M}, true},
+        {{kGT928M, kGT911M}, false},
+        {{kGT928M, kGT911M, kGT928M}, false},
+        {{kGT928M, kGT928}, false},
+        {{kGT928, kGT928S}, false},
+    };
+    for (const auto& c : cases) {
+        started();
+        loadChips(c.chips);
+        EXPECT_EQ(dlg->chipIdsAgree(), c.agree) << c.chips.size() << " " << int(c.chips.back());
+    }
+}
+
+TEST_F(ImageCommandsTest, TheChangedValuesAreDumpedOnlyFromAnOpenDeviceAndACsvTable)
+{
+    ostrel::VirtualController& device = ostrel::VirtualController::instance();
+    device.reset();
+    device.plugIn();
+    const struct {
+        const char* table;
+        FileRequest request;
+        bool written;
+    } cases[] = {
+        {"online.csv",
+         {FileDialog::Save, "Save FW Register Table", " FW Register Table(*.csv)|*.csv||", "csv", "*.csv"}, true},
+        {"online.tbl",
+         {FileDialog::Save, "Save FW Register Table", " FW Register Table(*.tbl)|*.tbl||", "tbl", "*.tbl"}, false},
+    };
+    for (const auto& c : cases) {
+        CLundraxDlg& d = started();
+        loadOnlineTable(c.table);
+        prompt.clear();
+        // Closed: nothing at all.
+        click(kDumpChangedValue);
+        EXPECT_TRUE(prompt.fileRequests().empty());
+
+        ASSERT_TRUE(d.controller.openDevice());
+        std::filesystem::remove(path("dump.csv"));
+        load(kDumpChangedValue, {path("dump.csv")});
+        EXPECT_EQ(prompt.fileRequests(), std::vector<FileRequest>{c.request}) << c.table;
+        EXPECT_EQ(exists("dump.csv"), c.written) << c.table;
+        EXPECT_TRUE(prompt.texts().empty());
+
+        if (c.written) {
+            load(kDumpChangedValue, {path("no-such-folder/dump.csv")});
+            EXPECT_EQ(prompt.texts(), Texts{"can not open file!!!\n."});
+        }
+        d.controller.closeDevice();
+    }
+    device.reset();
+}
+
+} // namespace

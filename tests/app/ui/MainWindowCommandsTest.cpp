@@ -1,0 +1,207 @@
+// The main window's commands offscreen, as a user clicks through them on the
+// example files: load the table, load an image, choose it, edit its firmware
+// ID in the real dialog, save it; the files on disk and the window follow.
+
+#include "app/model/FwIdEditForm.h"
+#include "app/model/RegisterShowPageFactory.h"
+#include "app/ui/CLundraxDlgView.h"
+#include "app/ui/ControlNames.h"
+#include "app/ui/DlgEditFwId.h"
+#include "app/ui/QtUiDispatcher.h"
+#include "app/ui/QtUserPrompt.h"
+#include "app/ui/RegisterShowPageView.h"
+#include "tests/app/ui/QtTestSupport.h"
+#include "tests/common/textfile/TempFiles.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+using Texts = std::vector<std::string>;
+using Bytes = std::vector<unsigned char>;
+
+// The program's prompt with its dialogs, but files chosen from a script and
+// messages noted instead of shown.
+class ScriptedFilesPrompt : public QtUserPrompt {
+public:
+    using QtUserPrompt::QtUserPrompt;
+
+    PromptAnswer ask(const std::string& text, PromptButtons, const std::string&) override
+    {
+        messages.push_back(text);
+        return PromptAnswer::Ok;
+    }
+    std::optional<std::string> openFile(const std::string&, const std::string&) override
+    {
+        const std::vector<std::string> chosen = next();
+        return chosen.empty() ? std::nullopt : std::optional<std::string>(chosen.front());
+    }
+    std::vector<std::string> openFiles(const std::string&, const std::string&) override { return next(); }
+    std::optional<std::string> saveFile(const std::string&, const std::string&, const std::string&,
+                                        const std::string&) override
+    {
+        const std::vector<std::string> chosen = next();
+        return chosen.empty() ? std::nullopt : std::optional<std::string>(chosen.front());
+    }
+
+    std::deque<std::vector<std::string>> files;
+    Texts messages;
+
+private:
+    std::vector<std::string> next()
+    {
+        if (files.empty())
+            return {};
+        std::vector<std::string> chosen = files.front();
+        files.pop_front();
+        return chosen;
+    }
+};
+
+Bytes fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class MainWindowCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        settings::setSettingsFolder(files.dir());
+        for (const char* name : {"offline_pins.csv", "offline_pins.bin"})
+            std::filesystem::copy_file(std::string(LUNDRAX_TEST_SOURCE_DIR) + "/examples/" + name, files.path(name));
+        dlg = std::make_unique<CLundraxDlg>(prompt, ui, pages);
+        view = std::make_unique<CLundraxDlgView>(*dlg, ui);
+        prompt.setParent(view.get());
+        view->start();
+        QApplication::setActiveWindow(view.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    }
+
+    void TearDown() override
+    {
+        prompt.setParent(nullptr);
+        view.reset();
+        dlg.reset();
+    }
+
+    template <class W>
+    W* widget(int id) const
+    {
+        return qobject_cast<W*>(view->control(id));
+    }
+
+    void click(int id) { QTest::mouseClick(widget<QPushButton>(id), Qt::LeftButton); }
+
+    TempFiles files;
+    QtUiDispatcher ui;
+    ScriptedFilesPrompt prompt{ui};
+    RegisterShowPageViewFactory views;
+    RegisterShowPageFactory pages{ui, prompt, &views};
+    std::unique_ptr<CLundraxDlg> dlg;
+    std::unique_ptr<CLundraxDlgView> view;
+};
+
+TEST_F(MainWindowCommandsTest, LoadChooseEditTheFirmwareIdAndSave)
+{
+    const std::string image = files.path("offline_pins.bin");
+    constexpr std::size_t kTaskId = 0x9f08;   // the id block's task id, high byte first
+
+    // The table.
+    prompt.files = {{files.path("offline_pins.csv")}, {image}};
+    click(kLoadOfflineTable);
+    EXPECT_EQ(widget<QLineEdit>(kOfflineTableName)->text(), "offline_pins.csv");
+    EXPECT_EQ(view->windowTitle(), "Lundrax 1.0.0 offline_pins.csv");
+    EXPECT_EQ(view->tabBar()->count(), 5);
+    EXPECT_TRUE(widget<QPushButton>(kEditRecord)->isEnabled());
+    EXPECT_FALSE(widget<QPushButton>(kEditId)->isEnabled());
+
+    // The image.
+    click(kLoadImages);
+    auto* images = widget<QComboBox>(kImageCombo);
+    ASSERT_EQ(images->count(), 2);
+    EXPECT_EQ(images->itemText(1), "offline_pins.bin");
+    EXPECT_EQ(images->currentIndex(), 0);
+    EXPECT_TRUE(images->isEnabled());
+    EXPECT_TRUE(widget<QPushButton>(kEditId)->isEnabled());
+    EXPECT_EQ(widget<QLabel>(kChipName)->text(), "GT928");
+    // The firmware id is longer than its label: cut there, whole in the tip.
+    auto* id = widget<QLabel>(kFirmwareIdText);
+    const std::string idText = dlg->controls().text(kFirmwareIdText);
+    EXPECT_EQ(id->toolTip().toStdString(), idText);
+    EXPECT_TRUE(id->text().endsWith(QChar(0x2026)));
+    EXPECT_LE(id->fontMetrics().horizontalAdvance(id->text()), id->width());
+    EXPECT_TRUE(idText.rfind("Firmware ID: 28 30", 0) == 0) << idText;
+
+    // The user picks the image from the list by the keyboard.
+    images->setFocus();
+    QTest::keyClick(images, Qt::Key_Down);
+    EXPECT_EQ(dlg->controller.binSelection, 1);
+    EXPECT_EQ(widget<QLineEdit>(kRxPinOrder)->text(), "0");
+
+    // Edit ID: the real dialog; the task id typed, OK.
+    FwIdRecord opened;
+    ModalAnswerer answerer([&](QWidget* modal) {
+        auto* dialog = qobject_cast<DlgEditFwId*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        QApplication::setActiveWindow(dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        QLineEdit* task = dialog->edit(FwIdField::TaskId);
+        opened.taskId = task->text().toInt(nullptr, 16);
+        task->setFocus();
+        task->selectAll();
+        QTest::keyClicks(task, "beef");
+        // Clicking OK takes the focus from the field, which checks it.
+        QTest::mouseClick(dialog->findChild<QPushButton*>(controlName(1)), Qt::LeftButton);
+    });
+    click(kEditId);
+    EXPECT_EQ(dlg->controller.getFwIdRecord(0).taskId, 0xBEEF);
+    EXPECT_NE(opened.taskId, 0xBEEF);
+    EXPECT_NE(dlg->controls().text(kFirmwareIdText).find(" be ef "), std::string::npos);
+    EXPECT_EQ(widget<QLabel>(kFirmwareIdText)->toolTip().toStdString(), dlg->controls().text(kFirmwareIdText));
+
+    // Save: the image file gets the new task id and one more build.
+    const Bytes before = fileBytes(image);
+    ASSERT_GT(before.size(), kTaskId + 1);
+    EXPECT_NE(before[kTaskId], 0xBE);
+    const int buildCount = dlg->controller.getBuildCount(0);
+    click(kSaveImages);
+    const Bytes after = fileBytes(image);
+    EXPECT_EQ(after[kTaskId], 0xBE);
+    EXPECT_EQ(after[kTaskId + 1], 0xEF);
+    EXPECT_EQ(dlg->controller.getBuildCount(0), buildCount + 1);
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_TRUE(prompt.messages.empty());
+}
+
+TEST_F(MainWindowCommandsTest, ResetEmptiesTheWindow)
+{
+    prompt.files = {{files.path("offline_pins.csv")}, {files.path("offline_pins.bin")}};
+    click(kLoadOfflineTable);
+    click(kLoadImages);
+    click(kReset);
+    EXPECT_EQ(widget<QLineEdit>(kOfflineTableName)->text(), "");
+    EXPECT_EQ(view->windowTitle(), "Lundrax 1.0.0");
+    EXPECT_EQ(view->tabBar()->count(), 0);
+    EXPECT_FALSE(view->tabBar()->isVisible());
+    auto* images = widget<QComboBox>(kImageCombo);
+    EXPECT_EQ(images->count(), 1);
+    EXPECT_FALSE(images->isEnabled());
+    EXPECT_FALSE(widget<QPushButton>(kEditId)->isEnabled());
+    EXPECT_EQ(widget<QLabel>(kFirmwareIdText)->text(), "Firmware ID:");
+    EXPECT_TRUE(widget<QLabel>(kFirmwareIdText)->toolTip().isEmpty());
+    for (const auto& page : dlg->controller.pages)
+        ADD_FAILURE() << "page left: " << page->getName();
+}
+
+} // namespace
