@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // The fields of the group box "Edit Table/Bin"; the others stand above it.
@@ -48,6 +50,7 @@ CParametersSettingDlg::CParametersSettingDlg(ParameterSettingForm& form, QWidget
         edits_[f] = edit;
     }
     showFields();
+    lineUp(*fields, *groupFields, *group);
 
     static_assert(kFormOkButton == kOkButtonId && kFormCancelButton == kCancelButtonId);
     QDialogButtonBox* buttons = okCancelButtons(this, QStringLiteral("Ok"), [this] { onOk(); });
@@ -60,6 +63,30 @@ CParametersSettingDlg::CParametersSettingDlg(ParameterSettingForm& form, QWidget
     QLineEdit* first = edit(form_.initialFocus());
     first->setFocus(Qt::OtherFocusReason);
     first->selectAll();
+}
+
+void CParametersSettingDlg::lineUp(QFormLayout& fields, QFormLayout& groupFields, QGroupBox& group)
+{
+    // Labels as wide as the widest, fields wide enough for a name or a
+    // description to be read.
+    int labelWidth = 0;
+    for (QFormLayout* form : {&fields, &groupFields}) {
+        for (int row = 0; row < form->rowCount(); ++row) {
+            if (QWidget* label = form->itemAt(row, QFormLayout::LabelRole)->widget())
+                labelWidth = std::max(labelWidth, label->sizeHint().width());
+        }
+    }
+    for (QFormLayout* form : {&fields, &groupFields}) {
+        for (int row = 0; row < form->rowCount(); ++row) {
+            form->itemAt(row, QFormLayout::LabelRole)->widget()->setMinimumWidth(labelWidth);
+            form->itemAt(row, QFormLayout::FieldRole)->widget()->setMinimumWidth(
+                fontMetrics().averageCharWidth() * kFieldChars);
+        }
+    }
+    // The fields above the group box stand in by as much as its frame does.
+    group.ensurePolished();
+    const QMargins frame = group.contentsMargins() + groupFields.contentsMargins();
+    fields.setContentsMargins(frame.left(), 0, frame.right(), 0);
 }
 
 CParametersSettingDlg::~CParametersSettingDlg()

@@ -11,6 +11,8 @@
 #include <map>
 
 class FocusOutChecks;
+class QFormLayout;
+class QGroupBox;
 class QLineEdit;
 
 class CParametersSettingDlg : public QDialog {
@@ -24,6 +26,12 @@ public:
     QLineEdit* edit(FormField field) const { return edits_.at(field); }
 
 private:
+    // How many characters of average width a field shows at least.
+    static constexpr int kFieldChars = 36;
+
+    // The fields above the group box and in it form one column, as do their
+    // labels.
+    void lineUp(QFormLayout& fields, QFormLayout& groupFields, QGroupBox& group);
     // Every field shows the form's text again.
     void showFields();
     void onOk();

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 
+#include <algorithm>
 #include <set>
 
 ReportGridView::ReportGridView(ReportGridModel* model, QWidget* parent)
@@ -42,8 +43,10 @@ void ReportGridView::applyWidth(int column)
         return;
     const int width = grid.column(column).width;
     setColumnHidden(column, width <= 0);
+    // The widths were made for a smaller font: a column is never narrower
+    // than its title.
     if (width > 0)
-        setColumnWidth(column, width);
+        setColumnWidth(column, std::max(width, horizontalHeader()->sectionSizeHint(column)));
 }
 
 void ReportGridView::selectionFromGrid()

@@ -15,6 +15,7 @@
 #include "tests/app/ui/QtTestSupport.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -92,7 +93,10 @@ TEST_F(DiffViewTest, ListDrawsTheRowsWithTheirColoursAndHidesTheSerialNums)
         EXPECT_EQ(list->model()->headerData(c, Qt::Horizontal).toString(), titles[c]);
         EXPECT_EQ(list->isColumnHidden(c), c >= 4) << c;
     }
-    EXPECT_EQ(list->columnWidth(0), 40);
+    // The logic's widths; the Index column (40) no narrower than its title.
+    EXPECT_EQ(list->columnWidth(2), 260);
+    EXPECT_GE(list->columnWidth(0), 40);
+    EXPECT_GE(list->columnWidth(0), list->horizontalHeader()->sectionSizeHint(0));
     EXPECT_EQ(at(0, 0).data(Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignCenter);
     EXPECT_FALSE(at(0, 1).data(Qt::TextAlignmentRole).isValid());
     for (int r = 0; r < 9; ++r) {

@@ -79,6 +79,20 @@ TEST_F(EditDialogTest, TheDialogShowsTheFormsFieldsAndStartsInBinValue)
     EXPECT_EQ(dialog->findChild<QPushButton*>(controlName(kFormCancelButton))->text(), "Cancel");
 }
 
+TEST_F(EditDialogTest, TheFieldsInAndAboveTheGroupBoxFormOneColumnWideEnoughForADescription)
+{
+    form.setDescription("Release threshold of a touch");
+    open();
+    const QRect first(edit(F::Type)->mapTo(dialog.get(), QPoint(0, 0)), edit(F::Type)->size());
+    for (F f : ParameterSettingForm::fields()) {
+        const QRect field(edit(f)->mapTo(dialog.get(), QPoint(0, 0)), edit(f)->size());
+        EXPECT_EQ(field.left(), first.left()) << static_cast<int>(f);
+        EXPECT_EQ(field.right(), first.right()) << static_cast<int>(f);
+    }
+    QLineEdit* description = edit(F::Description);
+    EXPECT_GE(description->contentsRect().width(), description->fontMetrics().horizontalAdvance(description->text()));
+}
+
 TEST_F(EditDialogTest, LeavingAFieldRunsItsCheckAndShowsTheCorrection)
 {
     open();

@@ -39,9 +39,9 @@ TEST_F(QtPageTest, EveryPagesViewShowsWhatThePageHolds)
     EXPECT_EQ(shown(*all, 0, 3), "1280");
 
     // The main window shows the off-line addresses; an update reaches the view.
-    showPage("All")->setColumnWidth(0, 100);
+    showPage("All")->setColumnWidth(0, 200);
     EXPECT_FALSE(all->list()->isColumnHidden(0));
-    EXPECT_EQ(all->list()->columnWidth(0), 100);
+    EXPECT_EQ(all->list()->columnWidth(0), 200);
     const int index = controller->table->indexOfName("MaxX");
     FwRecord r = controller->getRecord(index);
     r.values = {11, 22};
