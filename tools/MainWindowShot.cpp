@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <exception>
 
 int main(int argc, char** argv)
 {
@@ -29,8 +30,15 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lundrax"));
     settings::setSettingsFolder(folder);
-    const std::string table = shots::copyExample(examples, folder, "offline_pins.csv");
-    const std::string image = shots::copyExample(examples, folder, "offline_pins.bin");
+    std::string table;
+    std::string image;
+    try {
+        table = shots::copyExample(examples, folder, "offline_pins.csv");
+        image = shots::copyExample(examples, folder, "offline_pins.bin");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
 
     QtUiDispatcher ui;
     ChosenFilesPrompt prompt(ui);

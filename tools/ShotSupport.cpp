@@ -8,6 +8,19 @@
 #include <cstdio>
 #include <filesystem>
 
+PromptAnswer ChosenFilesPrompt::ask(const std::string& text, PromptButtons buttons, const std::string&)
+{
+    boxes.push_back(text);
+    switch (buttons) {
+    case PromptButtons::Ok:
+        return PromptAnswer::Ok;
+    case PromptButtons::YesNo:
+        return PromptAnswer::No;
+    default:
+        return PromptAnswer::Cancel;
+    }
+}
+
 std::optional<std::string> ChosenFilesPrompt::openFile(const std::string&, const std::string&)
 {
     std::vector<std::string> chosen = next();
@@ -38,20 +51,34 @@ std::string copyExample(const std::string& examples, const std::string& folder, 
     return path;
 }
 
+namespace {
+
+// What did not happen, with the boxes that came up meanwhile.
+std::string failure(ChosenFilesPrompt& prompt, const std::string& what)
+{
+    std::string text = what;
+    for (const std::string& box : prompt.boxes)
+        text += "\n  box: " + box;
+    return text;
+}
+
+} // namespace
+
 std::string loadTableAndImages(ProgramWindow& program, ChosenFilesPrompt& prompt, const std::string& table,
                                const std::vector<std::string>& images)
 {
     CLundraxDlg& dlg = program.dlg;
     prompt.files = {{table}, images};
+    prompt.boxes.clear();
     if (!dlg.dispatch(kLoadOfflineTable, ControlEvent::Clicked))
         return "the Load Table button has no handler";
     if (!dlg.controller.isOfflineTableLoaded())
-        return "Load Table did not load " + table;
+        return failure(prompt, "Load Table did not load " + table);
     const std::size_t before = dlg.imagePaths.size();
     if (!dlg.dispatch(kLoadImages, ControlEvent::Clicked))
         return "the Load Bin button has no handler";
     if (dlg.imagePaths.size() != before + images.size())
-        return "Load Bin did not load every image of " + images.front();
+        return failure(prompt, "Load Bin did not load every image of " + images.front());
     openTreeAndSelectRow(dlg);
     return {};
 }

@@ -13,12 +13,15 @@
 class QWidget;
 
 // Answers the file dialogs with the files given, in order; a dialog past the
-// last answer is cancelled.
+// last answer is cancelled. Message boxes are not shown (nobody would close
+// them): their texts are kept and they are answered as Esc would.
 class ChosenFilesPrompt : public QtUserPrompt {
 public:
     using QtUserPrompt::QtUserPrompt;
     std::deque<std::vector<std::string>> files;
+    std::vector<std::string> boxes;
 
+    PromptAnswer ask(const std::string& text, PromptButtons buttons, const std::string& caption) override;
     std::optional<std::string> openFile(const std::string& title, const std::string& filter) override;
     std::vector<std::string> openFiles(const std::string& title, const std::string& filter) override;
 
@@ -33,7 +36,8 @@ std::string copyExample(const std::string& examples, const std::string& folder, 
 
 // Presses Load Table with `table`, then Load Bin with `images`, then opens
 // the tree and selects a row as below. Empty when the window holds the table
-// and every image; else what did not load.
+// and every image; else what did not load, with the texts of the boxes that
+// came up.
 std::string loadTableAndImages(ProgramWindow& program, ChosenFilesPrompt& prompt, const std::string& table,
                                const std::vector<std::string>& images);
 

@@ -50,6 +50,8 @@ private:
     void takeModal(const std::string& name, const std::function<void()>& open);
     void takeComparison();
     void click(int id);
+    // Fails when a message box came up during `step`.
+    void noBoxes(const std::string& step);
 
     UiDispatcher& ui_;
     ProgramWindow& program_;
@@ -99,13 +101,21 @@ void WindowShots::takeModal(const std::string& name, const std::function<void()>
     if (!shot)
         fail(name + ": no dialog opened");
     if (!unexpected.empty())
-        fail(name + ": an unexpected box \"" + unexpected + "\" came up");
+        fail(name + ": an unexpected dialog \"" + unexpected + "\" came up");
+    noBoxes(name);
+}
+
+void WindowShots::noBoxes(const std::string& step)
+{
+    if (!prompt_.boxes.empty())
+        fail(step + ": a box came up: " + prompt_.boxes.front());
 }
 
 void WindowShots::click(int id)
 {
     if (!program_.dlg.dispatch(id, ControlEvent::Clicked))
         fail("control " + std::to_string(id) + " has no handler");
+    noBoxes("control " + std::to_string(id));
 }
 
 void WindowShots::takeAll()
@@ -174,12 +184,14 @@ void WindowShots::takeComparison()
     for (int id : {CDiffDlg::kLoadExperimentalTable, CDiffDlg::kLoadExperimentalImage, CDiffDlg::kLoadControlTable,
                    CDiffDlg::kLoadControlImage})
         diff.userClicked(id);
+    noBoxes("the comparison window's loads");
     for (int id : {CDiffDlg::kExperimentalTableName, CDiffDlg::kExperimentalImageName, CDiffDlg::kControlTableName,
                    CDiffDlg::kControlImageName}) {
         if (diff.controls().get(id).text.empty())
             fail("the comparison window did not load all its files");
     }
     diff.userClicked(CDiffDlg::kStartDiff);
+    noBoxes("Start Diff");
     const ReportGrid& list = diff.list();
     if (list.rowCount() == 0)
         fail("the comparison shows no rows");
