@@ -26,6 +26,7 @@
 #include "core/model/Method.h"
 #include "core/model/OpFormatNode.h"
 #include "core/model/OperationFormatReader.h"
+#include "tests/core/model/reader/CommandTree.h"
 
 using namespace Qel::Model;
 
@@ -36,14 +37,7 @@ struct Pair {
     std::unique_ptr<Component> ack;
 };
 
-const OpFormatNode* findCommand(const OpFormatNode* root, const std::string& id)
-{
-    for (const OpFormatNode* op : root->children())
-        for (const OpFormatNode* command : op->children())
-            if (command->name() == id)
-                return command;
-    return nullptr;
-}
+using ReaderTest::findCommand;
 
 std::vector<Pair> loadPairs()
 {

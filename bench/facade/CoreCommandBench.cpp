@@ -4,6 +4,7 @@
 // answers it, and the host-side cost against a scripted port that answers at
 // once; beside them the bare session request over the scripted port, the
 // transport's baseline.
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 #include "core/model/OpFormatNode.h"
 #include "core/model/Operation.h"
 #include "core/model/OperationFormatReader.h"
+#include "tests/core/model/reader/CommandTree.h"
 #include "core/transport/DeviceSession.h"
 #include "core/transport/IDeviceSearcher.h"
 #include "core/transport/RQPackage.h"
@@ -33,8 +35,9 @@ const DeviceAttributes kKezUsb = {{"DevicePath", "/dev/hidraw-bench"}, {"DeviceT
                                   {"Interface", "HID_USB"}, {"Successive_Interface", "NONE"}, {"OS", "Windows"},
                                   {"vid", "1a2b"}, {"pid", "0101"}, {"portId", "0001"}, {"hubId", "0001"}};
 const std::vector<std::uint8_t> kKezAck = [] {
-    std::vector<std::uint8_t> ack = {0x0A, 0x06, 0xC3, 0x00, 0x00, 0xBE, 0xEF};
-    ack.resize(64, 0);
+    const std::uint8_t head[] = {0x0A, 0x06, 0xC3, 0x00, 0x00, 0xBE, 0xEF};
+    std::vector<std::uint8_t> ack(64, 0);
+    std::copy(std::begin(head), std::end(head), ack.begin());
     return ack;
 }();
 
@@ -60,14 +63,7 @@ std::string commandDatabase()
     return "res/Command.db";
 }
 
-const OpFormatNode* findCommand(const OpFormatNode* root, const std::string& id)
-{
-    for (const OpFormatNode* op : root->children())
-        for (const OpFormatNode* command : op->children())
-            if (command->name() == id)
-                return command;
-    return nullptr;
-}
+using ReaderTest::findCommand;
 
 // A core booted on the scripted Kez controller, with Kez_87 and its acknowledgement.
 struct ScriptedCore {

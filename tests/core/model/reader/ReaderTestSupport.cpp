@@ -73,14 +73,6 @@ int attrInt(const OpFormatNode* node, const std::string& key) {
     return Qel::Model::toInt(attr(node, key));
 }
 
-const OpFormatNode* findCommand(const OpFormatNode* root, const std::string& id) {
-    for (const OpFormatNode* op : root->children())
-        for (const OpFormatNode* command : op->children())
-            if (command->name() == id)
-                return command;
-    return nullptr;
-}
-
 const OpFormatNode* findField(const OpFormatNode* command, const std::string& name) {
     for (const OpFormatNode* field : command->children())
         if (field->name() == name)

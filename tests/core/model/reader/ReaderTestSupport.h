@@ -9,6 +9,7 @@
 #include "core/model/Component.h"
 #include "core/model/OpFormatNode.h"
 #include "core/model/OperationFormatReader.h"
+#include "tests/core/model/reader/CommandTree.h"
 
 namespace ReaderTest {
 
@@ -53,8 +54,6 @@ private:
 std::string attr(const Qel::Model::OpFormatNode* node, const std::string& key);
 int attrInt(const Qel::Model::OpFormatNode* node, const std::string& key);
 
-// The first command node of that name anywhere below the root; null if none.
-const Qel::Model::OpFormatNode* findCommand(const Qel::Model::OpFormatNode* root, const std::string& id);
 // The child field node of that name; null if none.
 const Qel::Model::OpFormatNode* findField(const Qel::Model::OpFormatNode* command, const std::string& name);
 
