@@ -4,16 +4,15 @@
 //   lundrax_window_shots <examples folder> <settings folder> <out folder>
 //
 // The main window loads the example table and image (then the on-line table
-// and a second copy of the image, for the dialogs that show them) through its
-// own Load buttons; each dialog is opened the way the user opens it, drawn as it
-// stands and closed with Cancel. The comparison window loads the two example
+// and a second copy of the image, for the dialogs that show them) through
+// its own Load buttons; each dialog is opened the way the user opens it,
+// drawn as it stands and closed with Cancel. The comparison window loads the two example
 // tables and images and compares them. One line per picture names the
 // window's caption and size. Anything that does not open or load ends the
 // tool with a message and exit code 1.
 
 #include "app/model/EditValueForm.h"
 #include "app/ui/CDiffDlgView.h"
-#include "app/ui/ReportGridView.h"
 #include "platform/Paths.h"
 #include "tools/ShotSupport.h"
 
@@ -137,8 +136,8 @@ void WindowShots::takeAll()
     progress.done();
 
     // The selected row's value in the image.
-    RegisterShowPage* page = dlg.pageArea().shown.empty() ? nullptr
-                                                          : RegisterShowPageFactory::pageOf(dlg.pageArea().shown.front());
+    const std::vector<ParameterPage*>& shown = dlg.pageArea().shown;
+    RegisterShowPage* page = shown.empty() ? nullptr : RegisterShowPageFactory::pageOf(shown.front());
     if (!page || page->grid().firstSelected() < 0)
         fail("the first page has no selected row");
     EditValueForm value;
