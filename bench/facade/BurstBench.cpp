@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "bench/facade/CommandDatabase.h"
 #include "core/facade/CptFactoryFacade.h"
 #include "core/facade/QelCore.h"
 #include "core/model/Component.h"
@@ -34,13 +35,6 @@ using namespace Qel::Model;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
-
-std::string database()
-{
-    if (const char* dir = std::getenv("LUNDRAX_BINARY_DIR"))
-        return std::string(dir) + "/bin/res/Command.db";
-    return "res/Command.db";
-}
 
 // Standard output goes to /dev/null for the guard's lifetime (the write
 // prints a dot per packet).
@@ -72,7 +66,7 @@ struct Bench {
             (std::filesystem::temp_directory_path() / "lundrax_bench_locks").string());
         std::filesystem::create_directories(std::filesystem::temp_directory_path() / "lundrax_bench_locks");
         controller = devices.add(kind);
-        OperationFormatReader reader(database());
+        OperationFormatReader reader(commandDatabase());
         if (!reader.init())
             return;
         core.boot(&reader);

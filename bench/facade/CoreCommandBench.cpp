@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/facade/CommandDatabase.h"
 #include "core/facade/OpFamilyRegistry.h"
 #include "core/facade/OpInstanceFactory.h"
 #include "core/facade/OperationFactory.h"
@@ -55,13 +56,6 @@ public:
         return className.empty() ? nullptr : new Operation(className);
     }
 };
-
-std::string commandDatabase()
-{
-    if (const char* dir = std::getenv("LUNDRAX_BINARY_DIR"))
-        return std::string(dir) + "/bin/res/Command.db";
-    return "res/Command.db";
-}
 
 using ReaderTest::findCommand;
 
