@@ -30,9 +30,17 @@ void report(const char* what, const char* text)
     std::fflush(stdout);
 }
 
+// A standard invalid-argument or range error: reported as such where
+// `systemErrors` (the image write), otherwise as any other exception.
+void reportSystemError(const std::exception& e, bool systemErrors)
+{
+    if (systemErrors)
+        report("system exception : ", e.what());
+    else
+        report("other exception", "");
+}
+
 // Runs `call`, reporting what it throws; false after an exception.
-// `systemErrors`: the standard invalid-argument and range errors are reported
-// as such (the image write), otherwise as any other exception.
 template <typename F>
 bool guarded(F&& call, bool systemErrors = false)
 {
@@ -43,11 +51,11 @@ bool guarded(F&& call, bool systemErrors = false)
     } catch (const QelCoreException& e) {
         report("Core exception : ", e.what());
     } catch (const std::invalid_argument& e) {
-        report(systemErrors ? "system exception : " : "other exception", systemErrors ? e.what() : "");
+        reportSystemError(e, systemErrors);
     } catch (const std::out_of_range& e) {
-        report(systemErrors ? "system exception : " : "other exception", systemErrors ? e.what() : "");
+        reportSystemError(e, systemErrors);
     } catch (const std::range_error& e) {
-        report(systemErrors ? "system exception : " : "other exception", systemErrors ? e.what() : "");
+        reportSystemError(e, systemErrors);
     } catch (...) {
         report("other exception", "");
     }
