@@ -8,15 +8,21 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 namespace {
 
-// Deletes the commands of a stack taken out from under the lock.
-void deleteCommands(std::deque<Command*>& commands)
+// Empties a stack under the lock and deletes its commands after it.
+void deleteCommands(std::mutex& mutex, std::deque<Command*>& stack)
 {
-    while (!commands.empty()) {
-        delete commands.back();
-        commands.pop_back();
+    std::deque<Command*> taken;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        taken.swap(stack);
+    }
+    while (!taken.empty()) {
+        delete taken.back();
+        taken.pop_back();
     }
 }
 
@@ -94,22 +100,12 @@ void FwRecordController::redo()
 
 void FwRecordController::clearUndo()
 {
-    std::deque<Command*> taken;
-    {
-        std::lock_guard<std::mutex> lock(historyMutex);
-        taken.swap(undoStack);
-    }
-    deleteCommands(taken);
+    deleteCommands(historyMutex, undoStack);
 }
 
 void FwRecordController::clearRedo()
 {
-    std::deque<Command*> taken;
-    {
-        std::lock_guard<std::mutex> lock(historyMutex);
-        taken.swap(redoStack);
-    }
-    deleteCommands(taken);
+    deleteCommands(historyMutex, redoStack);
 }
 
 void FwRecordController::clearHistory()
