@@ -1,6 +1,7 @@
 #include "app/model/ImageWordWrite.h"
 
 #include "app/model/ImageFile.h"
+#include "platform/Files.h"
 
 #include <cerrno>
 #include <unistd.h>
@@ -38,9 +39,6 @@ WordWriteResult writeWordAt(int fd, const ImageWordWrite& write)
     if (got < static_cast<ssize_t>(sizeof bytes))
         return WordWriteResult::Skipped;   // an image never grows
     paramword::writeBigEndian32(write.into(paramword::readBigEndian32(bytes)), bytes);
-    ssize_t put;
-    do {
-        put = ::pwrite(fd, bytes, sizeof bytes, write.offset);
-    } while (put < 0 && errno == EINTR);
-    return put == static_cast<ssize_t>(sizeof bytes) ? WordWriteResult::Written : WordWriteResult::Failed;
+    return platform::writeAt(fd, bytes, sizeof bytes, write.offset) ? WordWriteResult::Written
+                                                                    : WordWriteResult::Failed;
 }
