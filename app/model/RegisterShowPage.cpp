@@ -210,15 +210,7 @@ void RegisterShowPage::addRow(int position, const FwRecord& record)
             grid_.setCell(row, binColumn(static_cast<int>(i)), decimal(record.values[i]));
         setLogicalCell(row, kColValue, decimal(record.values.empty() ? record.value : record.values.back()));
     }
-    setLogicalCell(row, kColNewValue, record.newValue);
-    setLogicalCell(row, kColCurrentValue, record.currentValue);
-    setLogicalCell(row, kColPastValue, record.pastValue);
-    if (controller_ && controller_->isOfflineTableLoaded())
-        setLogicalCell(row, kColDefault, decimal(record.defaultValue));
-    setLogicalCell(row, kColDescription, record.description);
-    setLogicalCell(row, kColDefineCorrelation, record.defineCorrelation);
-    setLogicalCell(row, kColStatus, statusText(record));
-    setLogicalCell(row, kColSerialNum, serialText(record));
+    setRecordCells(row, record, controller_ && controller_->isOfflineTableLoaded());
 }
 
 void RegisterShowPage::updateRow(int row, const FwRecord& record)
@@ -228,10 +220,16 @@ void RegisterShowPage::updateRow(int row, const FwRecord& record)
     for (std::size_t i = 0; i < record.values.size(); ++i)
         grid_.setCell(row, binColumn(static_cast<int>(i)), decimal(record.values[i]));
     setLogicalCell(row, kColValue, record.value == kEmptyValue ? std::string() : decimal(record.value));
+    setRecordCells(row, record, true);
+}
+
+void RegisterShowPage::setRecordCells(int row, const FwRecord& record, bool withDefault)
+{
     setLogicalCell(row, kColNewValue, record.newValue);
     setLogicalCell(row, kColCurrentValue, record.currentValue);
     setLogicalCell(row, kColPastValue, record.pastValue);
-    setLogicalCell(row, kColDefault, decimal(record.defaultValue));
+    if (withDefault)
+        setLogicalCell(row, kColDefault, decimal(record.defaultValue));
     setLogicalCell(row, kColDescription, record.description);
     setLogicalCell(row, kColDefineCorrelation, record.defineCorrelation);
     setLogicalCell(row, kColStatus, statusText(record));

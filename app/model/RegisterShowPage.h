@@ -183,6 +183,8 @@ private:
     void initDialog();
     void reloadNow();
     void setLogicalCell(int row, int logical, const std::string& text);
+    // The row's texts from "New Value" on, "Default" only `withDefault`.
+    void setRecordCells(int row, const FwRecord& record, bool withDefault);
     // The hidden cells of a row, read back.
     int statusOf(int row) const;
     int serialOf(int row) const;
