@@ -44,8 +44,6 @@ public:
     int parmPhase(const std::string& page) const;
     bool setParmPhase(const std::string& page, int phase) const;
 
-    const std::string& file() const { return file_; }
-
 private:
     std::string file_;
 };
@@ -60,8 +58,6 @@ public:
     // QueryRecal is "true" in any mix of upper and lower case: Connect asks
     // whether the recalibration is done.
     bool queryRecalEnabled() const;
-
-    const std::string& file() const { return file_; }
 
 private:
     std::string file_;
