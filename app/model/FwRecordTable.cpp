@@ -184,13 +184,6 @@ FwRecord FwRecordTable::getRecord(int index) const
     return records_[index];
 }
 
-void FwRecordTable::forEachRecord(const std::function<void(const FwRecord&)>& visit) const
-{
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    for (int i = 0; i < count_; ++i)
-        visit(records_[static_cast<std::size_t>(i)]);
-}
-
 bool FwRecordTable::setRecord(int index, const FwRecord& record, bool notify)
 {
     return store(index, record, notify, false);

@@ -12,7 +12,6 @@
 #include "app/model/FwRecord.h"
 #include "app/model/Observer.h"
 
-#include <functional>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -53,10 +52,6 @@ public:
     // image read last), which decides anyway: the flags end as setRecord
     // leaves them, and the observers hear only of the flags that end changed.
     bool storeReadValues(int index, const FwRecord& record);
-    // Calls `visit` with every record in table order, without copying them.
-    // It runs under the table's lock: it must neither change the table nor
-    // wait for another thread.
-    void forEachRecord(const std::function<void(const FwRecord&)>& visit) const;
     // A negative position or one above the count appends. False, and nothing
     // changes, when the table is full.
     bool insertRecord(int position, const FwRecord& record, bool notify);
@@ -101,7 +96,8 @@ public:
 
     // Calls f(records, count) with the records themselves under the table's
     // lock, for a read of many records that need not copy each one. f must
-    // neither keep the pointer nor change or notify anything.
+    // neither keep the pointer, change or notify anything, nor wait for
+    // another thread.
     template <typename F>
     decltype(auto) withRecords(F&& f) const
     {

@@ -433,7 +433,10 @@ void RegisterShowPage::reloadNow()
     } else if (table_) {
         // Rows are built straight from the table's records: a page of one
         // group passes over most of them.
-        table_->forEachRecord([this](const FwRecord& record) { addRow(-1, record); });
+        table_->withRecords([this](const FwRecord* records, int count) {
+            for (int i = 0; i < count; ++i)
+                addRow(-1, records[i]);
+        });
     }
     grid_.endBatch();
 }
