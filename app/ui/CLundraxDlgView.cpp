@@ -4,6 +4,7 @@
 #include "app/ui/AppIcon.h"
 #include "app/ui/CProgressDlg.h"
 #include "app/ui/ControlNames.h"
+#include "app/ui/ControlTexts.h"
 #include "app/ui/RegisterShowPageView.h"
 
 #include <QAction>
@@ -24,12 +25,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// Texts of buttons, check boxes and group frames show "&" as it is.
-QString caption(const std::string& text)
-{
-    return QString::fromStdString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
 
 QRect qrect(const Rect& r)
 {
@@ -260,15 +255,13 @@ void CLundraxDlgView::syncControl(int id)
     widget->setEnabled(state.enabled);
     widget->setVisible(state.visible);
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-        const QString text = QString::fromStdString(state.text);
-        if (edit->text() != text)
-            edit->setText(text);
+        showEditText(*edit, state.text);
         edit->setReadOnly(state.readOnly);
     } else if (auto* check = qobject_cast<QCheckBox*>(widget)) {
-        check->setText(caption(state.text));
+        check->setText(controlCaption(state.text));
         check->setChecked(state.checked);
     } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
-        button->setText(caption(state.text));
+        button->setText(controlCaption(state.text));
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {
         // A text wider than its label (a long firmware id) ends in "..." and
         // shows whole as the label's tip.
@@ -277,7 +270,7 @@ void CLundraxDlgView::syncControl(int id)
         label->setText(shown);
         label->setToolTip(shown == text ? QString() : text);
     } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
-        group->setTitle(caption(state.text));
+        group->setTitle(controlCaption(state.text));
     } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
         QStringList items;
         for (const std::string& item : state.items)
