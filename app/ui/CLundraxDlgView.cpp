@@ -5,6 +5,7 @@
 #include "app/ui/CProgressDlg.h"
 #include "app/ui/ControlNames.h"
 #include "app/ui/ControlTexts.h"
+#include "app/ui/FocusOutChecks.h"
 #include "app/ui/RegisterShowPageView.h"
 
 #include <QAction>
@@ -43,6 +44,7 @@ CLundraxDlgView::CLundraxDlgView(CLundraxDlg& dlg, UiDispatcher& ui, QWidget* pa
     , ui_(ui)
     , menuBar_(new QMenuBar(this))
     , client_(new QWidget(this))
+    , checks_(new FocusOutChecks([this](int id) { dlg_.userLeft(id); }, this))
 {
     setObjectName(controlName(CLundraxDlg::kDialogId));
     setWindowIcon(lundraxIcon());
@@ -74,6 +76,7 @@ CLundraxDlgView::CLundraxDlgView(CLundraxDlg& dlg, UiDispatcher& ui, QWidget* pa
 
 CLundraxDlgView::~CLundraxDlgView()
 {
+    checks_->stop();
     // A RAM worker posts to the progress window, which goes with the view.
     dlg_.waitForWorker();
     dlg_.setListener(nullptr);
@@ -164,7 +167,7 @@ void CLundraxDlgView::connectControl(int id, QWidget* widget)
             if (!syncing_)
                 dlg_.userEdited(id, text.toStdString());
         });
-        edit->installEventFilter(this);
+        checks_->watch(edit, id);
     } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
         connect(combo, &QComboBox::activated, this, [this, id](int index) {
             if (!syncing_)
@@ -434,17 +437,6 @@ bool CLundraxDlgView::eventFilter(QObject* watched, QEvent* event)
             dlg_.onSize(client_->width(), client_->height());
         else if (event->type() == QEvent::Paint)
             dlg_.onPaint();
-        return false;
-    }
-    if (event->type() == QEvent::FocusOut && !leaving_) {
-        for (const auto& [id, widget] : widgets_) {
-            if (widget == watched) {
-                leaving_ = true;
-                dlg_.userLeft(id);
-                leaving_ = false;
-                break;
-            }
-        }
     }
     return false;
 }
