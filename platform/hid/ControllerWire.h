@@ -48,7 +48,6 @@ public:
     // The transport of a controller kind; nothing for a non-controller.
     static std::optional<Transport> transportOf(ControllerKind kind);
 
-    Transport transport() const { return m_transport; }
     bool vyl() const { return m_transport == VylUsb || m_transport == VylI2c || m_transport == VylBridge; }
     bool featureReports() const { return m_transport == VylUsb; }
     // Kez-style block writes (0x83, 0x84 with reversed groups, 0x81).

@@ -61,6 +61,11 @@ bool kezFamily(ControllerKind kind)
     return kind == ControllerKind::KezUsb || kind == ControllerKind::KezI2c || kind == ControllerKind::KezBridge;
 }
 
+std::uint32_t firmwareIdAddress(ControllerKind kind)
+{
+    return kezFamily(kind) ? 0xC000 : 0x4000;
+}
+
 std::uint16_t defaultPid(ControllerKind kind)
 {
     switch (kind) {
@@ -261,12 +266,12 @@ void VirtualController::setFlash(std::uint32_t address, const std::vector<std::u
 
 std::vector<std::uint8_t> VirtualController::firmwareId(std::size_t length) const
 {
-    return flash(m_config.firmwareIdAddress.value_or(kezFamily(m_config.kind) ? 0xC000 : 0x4000), length);
+    return flash(firmwareIdAddress(m_config.kind), length);
 }
 
 void VirtualController::setFirmwareId(const std::vector<std::uint8_t>& bytes)
 {
-    setFlash(m_config.firmwareIdAddress.value_or(kezFamily(m_config.kind) ? 0xC000 : 0x4000), bytes);
+    setFlash(firmwareIdAddress(m_config.kind), bytes);
 }
 
 std::vector<std::uint16_t> VirtualController::modeWords() const
@@ -398,13 +403,6 @@ std::vector<CommandRecord> VirtualController::commands() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_commands;
-}
-
-int VirtualController::commandCount(int code) const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return static_cast<int>(
-        std::count_if(m_commands.begin(), m_commands.end(), [code](const CommandRecord& c) { return c.code == code; }));
 }
 
 std::size_t VirtualController::comBytesWritten() const
