@@ -77,6 +77,10 @@ public:
     static std::uint8_t checksum(const std::uint8_t* data, int length);
 
 private:
+    // Vyl USB's feature reports by id; on the other transports the one
+    // report plainId of its direction (58 bytes over HID over I2C, else 64).
+    int reportSize(int reportId, int plainId) const;
+
     Transport m_transport;
 };
 
