@@ -220,11 +220,7 @@ std::vector<std::uint8_t> VirtualController::readMemory(const Memory* memory, st
     const std::uint32_t base = address & 0x0FFFFFFF;
     if ((address >> 28) == 5) { // RAM, by 32-bit word
         for (std::size_t i = 0; i < length; ++i) {
-            std::uint32_t word = 0;
-            if (memory) {
-                auto it = memory->ram.find(base + static_cast<std::uint32_t>(i / 4));
-                word = it == memory->ram.end() ? 0 : it->second;
-            }
+            const std::uint32_t word = memory ? memory->ramWord(base + static_cast<std::uint32_t>(i / 4)) : 0;
             bytes.push_back(static_cast<std::uint8_t>(word >> (8 * (3 - i % 4))));
         }
         return bytes;
@@ -238,10 +234,7 @@ std::uint32_t VirtualController::ramWord(std::uint32_t index, int chip) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const Memory* memory = findMemory(chip);
-    if (!memory)
-        return 0;
-    auto it = memory->ram.find(index);
-    return it == memory->ram.end() ? 0 : it->second;
+    return memory ? memory->ramWord(index) : 0;
 }
 
 void VirtualController::setRamWord(std::uint32_t index, std::uint32_t value, int chip)

@@ -202,6 +202,13 @@ private:
         std::uint32_t blockAddress = 0;
         std::uint32_t blockOffset = 0;
         SparseBytes staged;
+
+        // The RAM word at index; 0 for one never written.
+        std::uint32_t ramWord(std::uint32_t index) const
+        {
+            auto it = ram.find(index);
+            return it == ram.end() ? 0 : it->second;
+        }
     };
     // What a command is answered with, before the wire format is applied.
     struct Answer {
