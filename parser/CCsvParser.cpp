@@ -343,9 +343,14 @@ int CCsvParser::readIdCells(size_t idCell, size_t timeCell)
 {
     TableHeader header;
     const int type = readIdCells(*row_, idCell, timeCell, header);
+    storeHeader(header);
+    return type;
+}
+
+void CCsvParser::storeHeader(const TableHeader& header)
+{
     std::memcpy(table_.mainCodeId, header.mainCodeId, sizeof table_.mainCodeId);
     std::memcpy(table_.buildTime, header.buildTime, sizeof table_.buildTime);
-    return type;
 }
 
 void CCsvParser::parseUSBDescID(const std::string& text)
@@ -711,11 +716,8 @@ bool CCsvParser::parseCtrlPinTable()
 bool CCsvParser::getMainCodeIdAndBuildTime()
 {
     TableHeader header;
-    std::memcpy(header.mainCodeId, table_.mainCodeId, sizeof header.mainCodeId);
-    std::memcpy(header.buildTime, table_.buildTime, sizeof header.buildTime);
     const bool found = readHeaderRows(*reader_, *row_, header);
-    std::memcpy(table_.mainCodeId, header.mainCodeId, sizeof table_.mainCodeId);
-    std::memcpy(table_.buildTime, header.buildTime, sizeof table_.buildTime);
+    storeHeader(header);
     return found;
 }
 

@@ -107,6 +107,8 @@ private:
     // stands for, -1 for "None".
     static int readIdCells(const std::vector<std::string>& row, size_t idCell, size_t timeCell, TableHeader& header);
     int readIdCells(size_t idCell, size_t timeCell);
+    // Puts a header's id and build time into the table.
+    void storeHeader(const TableHeader& header);
     void parseUSBDescID(const std::string& text);
     static void ParserRemoveSpaceAndTab(std::string& text);
 

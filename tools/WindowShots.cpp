@@ -162,8 +162,7 @@ void WindowShots::takeAll()
     if (dlg.imagePaths.size() != 2)
         fail("Load Bin did not load " + second);
     takeModal("parameter-copy", [&] { click(kParmCopy); });
-    dlg.controls().setCurrent(kImageCombo, 1);
-    dlg.dispatch(kImageCombo, ControlEvent::SelectionChanged);
+    dlg.userSelected(kImageCombo, 1);
     takeModal("pin-order", [&] { click(kSetPinOrder); });
 
     takeComparison();

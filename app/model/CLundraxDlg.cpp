@@ -63,13 +63,6 @@ std::string CLundraxDlg::baseCaptionOf(const std::string& caption, const std::st
     return caption + " " + version;
 }
 
-bool CLundraxDlg::mtuSetting() const
-{
-    const FwUpdateSettings& updates =
-        controller.updateSettings ? *controller.updateSettings : FwUpdateSettings::getInstance();
-    return updates.mtu != 0;
-}
-
 void CLundraxDlg::onInitDialog()
 {
     // The tab control is bound: resizes count from here on.
@@ -94,7 +87,7 @@ void CLundraxDlg::onInitDialog()
     controller.favoriteNames = favorites::split(offline.myFavorite());
 
     controls_.setChecked(kAutoBackUp, autoBack != 0);
-    controls_.setChecked(kMtu, mtuSetting());
+    controls_.setChecked(kMtu, controller.burnSettings().mtu != 0);
 
     tabs_.setVertical(displayDirection_ != 0);
 
@@ -110,10 +103,7 @@ void CLundraxDlg::onInitDialog()
 
     controls_.setReadOnly(kBackUpPath, true);
 
-    controls_.resetItems(kImageCombo);
-    controls_.addItem(kImageCombo, kAllBinFiles);
-    controls_.setCurrent(kImageCombo, 0);
-    controls_.enable(kImageCombo, false);
+    resetImageCombo();
     controller.setBinSelection(0);
 
     notify(kDialogId);
@@ -177,6 +167,14 @@ void CLundraxDlg::onOK(int focusedControl)
 {
     if (focusedControl == kOkControl)
         endDialog(true);
+}
+
+void CLundraxDlg::resetImageCombo()
+{
+    controls_.resetItems(kImageCombo);
+    controls_.addItem(kImageCombo, kAllBinFiles);
+    controls_.setCurrent(kImageCombo, 0);
+    controls_.enable(kImageCombo, false);
 }
 
 void CLundraxDlg::endDialog(bool ok)

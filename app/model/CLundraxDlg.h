@@ -237,8 +237,6 @@ public:
     TreeState::Handle groupItem(Group group) const { return groupItems_[group]; }
     TreeState::Handle currentGroupItem() const { return currentGroupItem_; }
     const std::string& queryRecal() const { return queryRecal_; }
-    const std::string& onlineSettingsFile() const { return onlineSettingsFile_; }
-    AboutForm& aboutForm() { return about_; }
 
     // ---- Data ----
     UserPrompt& prompt;
@@ -303,8 +301,6 @@ private:
     RegisterShowPage* commandPage() const;
     // The settings files.
     std::string offlineSettingsFile() const { return controller.settingsFile; }
-    // The MTU choice of the update-tool settings.
-    bool mtuSetting() const;
     // The group that owns a tree item; kGroupCount for none.
     Group groupOf(TreeState::Handle item) const;
     // Pages of the page area.
@@ -314,6 +310,9 @@ private:
     void setColumn0Width(ParameterPage* page);
     // The tabs of the groups "Unknown", Phase 1, Phase 2 and Phase 3.
     void addAllGroupTabs();
+    // The image combo as it stands without images: "All bin files" only,
+    // chosen, disabled.
+    void resetImageCombo();
     void endDialog(bool ok);
 
     ControlStates controls_;

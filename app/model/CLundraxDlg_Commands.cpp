@@ -75,18 +75,18 @@ void enableAll(ControlStates& controls, std::initializer_list<int> ids, bool ena
         controls.enable(id, enabled);
 }
 
+void selectCurrentChip(ControlStates& controls, int id, const PinAssignment& pins)
+{
+    controls.setCurrent(id, pins.entries.empty() ? -1 : pins.current);
+}
+
 // Fills a chip combo with the table's chips and selects the current one.
 void fillChipCombo(ControlStates& controls, int id, const PinAssignment& pins)
 {
     controls.resetItems(id);
     for (const PinAssignmentChip& chip : pins.entries)
         controls.addItem(id, chip.name);
-    controls.setCurrent(id, pins.entries.empty() ? -1 : pins.current);
-}
-
-void selectCurrentChip(ControlStates& controls, int id, const PinAssignment& pins)
-{
-    controls.setCurrent(id, pins.entries.empty() ? -1 : pins.current);
+    selectCurrentChip(controls, id, pins);
 }
 
 // Fields 1032, 1037 and 1041 := the display texts of image `image`.
@@ -176,8 +176,7 @@ void CLundraxDlg::registerCommandHandlers()
         settings::OfflineToolKeys(offlineSettingsFile()).setAutoBack(autoBack);
     });
     onClick(kMtu, [this] {
-        FwUpdateSettings& updates =
-            controller.updateSettings ? *controller.updateSettings : FwUpdateSettings::getInstance();
+        FwUpdateSettings& updates = controller.burnSettings();
         updates.mtu = controls_.isChecked(kMtu) ? 1 : 0;
         updates.save();
     });
@@ -294,17 +293,20 @@ bool CLundraxDlg::loadTableAndRefresh(const std::string& path, bool online)
     const bool loaded =
         online ? controller.loadOnlineTable(path.c_str()) : controller.loadOfflineTable(path.c_str());
     const int nameField = online ? kOnlineTableName : kOfflineTableName;
+    // Loaded or not, the table has no image yet: the image commands and the
+    // chip lists wait for one.
+    enableAll(controls_,
+              {kCopyDefaultAllToValue, kCopyValueAllToDefault, kEditId, kSetPinOrder, kPinOrderLabel, kRxPinOrder,
+               kTxPinOrder},
+              false);
+    controls_.resetItems(kRxChip);
+    controls_.resetItems(kTxChip);
 
     if (!loaded) {
         setItemText(nameField, "");
         showCaption();
         showNoTableTexts(*this);
-        enableAll(controls_,
-                  {kCopyDefaultAllToValue, kCopyValueAllToDefault, kEditId, kSetPinOrder, kPinOrderLabel, kRxPinOrder,
-                   kTxPinOrder, kAllMode, kAddRecord, kDeleteRecord, kStartAddress},
-                  false);
-        controls_.resetItems(kRxChip);
-        controls_.resetItems(kTxChip);
+        enableAll(controls_, {kAllMode, kAddRecord, kDeleteRecord, kStartAddress}, false);
         prompt.show(kInvalidTable);
         return false;
     }
@@ -320,13 +322,7 @@ bool CLundraxDlg::loadTableAndRefresh(const std::string& path, bool online)
     setItemText(kChipName, "");
     setItemText(kFwFileName, kFwFileNameLabel);
 
-    enableAll(controls_,
-              {kCopyDefaultAllToValue, kCopyValueAllToDefault, kEditId, kSetPinOrder, kPinOrderLabel, kRxPinOrder,
-               kTxPinOrder},
-              false);
     enableAll(controls_, {kAllMode, kMyFavorites, kStartAddress}, true);
-    controls_.resetItems(kRxChip);
-    controls_.resetItems(kTxChip);
     onPaint();
 
     if (favoritesView_) {
@@ -724,10 +720,7 @@ void CLundraxDlg::resetDialog()
     showNoTableTexts(*this);
     enableAll(controls_, {kEditId, kMyFavorites, kAllMode}, false);
 
-    controls_.resetItems(kImageCombo);
-    controls_.addItem(kImageCombo, kAllBinFiles);
-    controls_.setCurrent(kImageCombo, 0);
-    controls_.enable(kImageCombo, false);
+    resetImageCombo();
 
     clearTabsAndTree(true);
     imagePaths.clear();

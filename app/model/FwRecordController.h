@@ -418,6 +418,8 @@ public:
     // Update-tool settings used by burning; null: FwUpdateSettings::getInstance().
     // Tests point it at their own.
     FwUpdateSettings* updateSettings = nullptr;
+    // The update-tool settings in use: updateSettings, else the program's.
+    FwUpdateSettings& burnSettings() const;
     // Guards the image working copies against the RAM worker.
     std::recursive_mutex binFileMutex;
 
@@ -533,7 +535,6 @@ private:
     void mergeRegisters(const RegisterTable& t, bool offline);
     void appendRegisters(const RegisterTable& t, bool offline);
     // Burning helpers.
-    FwUpdateSettings& burnSettings() const;
     std::string burnImagePath(int image) const;
     int burnChipType(int image) const;
     bool finishBurn(std::unique_ptr<platform::Process> process, int timeoutMs, int pauseMs);

@@ -24,7 +24,6 @@ public:
     std::string text(Handle item) const;
     Handle parent(Handle item) const;
     std::vector<Handle> children(Handle parent) const;
-    bool hasChildren(Handle item) const { return !children(item).empty(); }
     // The item's position among its siblings, from 0; -1 for none.
     int position(Handle item) const;
     // Every item, parents before their children, in child order.

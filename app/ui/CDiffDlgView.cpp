@@ -2,6 +2,7 @@
 
 #include "app/ui/AppIcon.h"
 #include "app/ui/ControlNames.h"
+#include "app/ui/ControlTexts.h"
 #include "app/ui/ReportGridModel.h"
 #include "app/ui/ReportGridView.h"
 
@@ -14,16 +15,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-// Texts of buttons and check boxes show "&" as it is.
-QString caption(const std::string& text)
-{
-    return QString::fromStdString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
-} // namespace
 
 CDiffDlgView::CDiffDlgView(std::unique_ptr<CDiffDlg> dlg, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
@@ -143,14 +134,12 @@ void CDiffDlgView::syncControl(int id)
     syncing_ = true;
     widget->setEnabled(state.enabled);
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-        const QString text = QString::fromStdString(state.text);
-        if (edit->text() != text)
-            edit->setText(text);
+        showEditText(*edit, state.text);
     } else if (auto* check = qobject_cast<QCheckBox*>(widget)) {
-        check->setText(caption(state.text));
+        check->setText(controlCaption(state.text));
         check->setChecked(state.checked);
     } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
-        button->setText(caption(state.text));
+        button->setText(controlCaption(state.text));
     }
     syncing_ = false;
 }

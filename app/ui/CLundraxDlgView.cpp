@@ -4,6 +4,8 @@
 #include "app/ui/AppIcon.h"
 #include "app/ui/CProgressDlg.h"
 #include "app/ui/ControlNames.h"
+#include "app/ui/ControlTexts.h"
+#include "app/ui/FocusOutChecks.h"
 #include "app/ui/RegisterShowPageView.h"
 
 #include <QAction>
@@ -25,12 +27,6 @@
 
 namespace {
 
-// Texts of buttons, check boxes and group frames show "&" as it is.
-QString caption(const std::string& text)
-{
-    return QString::fromStdString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
 QRect qrect(const Rect& r)
 {
     return QRect(r.left, r.top, r.width(), r.height());
@@ -48,6 +44,7 @@ CLundraxDlgView::CLundraxDlgView(CLundraxDlg& dlg, UiDispatcher& ui, QWidget* pa
     , ui_(ui)
     , menuBar_(new QMenuBar(this))
     , client_(new QWidget(this))
+    , checks_(new FocusOutChecks([this](int id) { dlg_.userLeft(id); }, this))
 {
     setObjectName(controlName(CLundraxDlg::kDialogId));
     setWindowIcon(lundraxIcon());
@@ -79,6 +76,7 @@ CLundraxDlgView::CLundraxDlgView(CLundraxDlg& dlg, UiDispatcher& ui, QWidget* pa
 
 CLundraxDlgView::~CLundraxDlgView()
 {
+    checks_->stop();
     // A RAM worker posts to the progress window, which goes with the view.
     dlg_.waitForWorker();
     dlg_.setListener(nullptr);
@@ -169,7 +167,7 @@ void CLundraxDlgView::connectControl(int id, QWidget* widget)
             if (!syncing_)
                 dlg_.userEdited(id, text.toStdString());
         });
-        edit->installEventFilter(this);
+        checks_->watch(edit, id);
     } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
         connect(combo, &QComboBox::activated, this, [this, id](int index) {
             if (!syncing_)
@@ -260,15 +258,13 @@ void CLundraxDlgView::syncControl(int id)
     widget->setEnabled(state.enabled);
     widget->setVisible(state.visible);
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-        const QString text = QString::fromStdString(state.text);
-        if (edit->text() != text)
-            edit->setText(text);
+        showEditText(*edit, state.text);
         edit->setReadOnly(state.readOnly);
     } else if (auto* check = qobject_cast<QCheckBox*>(widget)) {
-        check->setText(caption(state.text));
+        check->setText(controlCaption(state.text));
         check->setChecked(state.checked);
     } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
-        button->setText(caption(state.text));
+        button->setText(controlCaption(state.text));
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {
         // A text wider than its label (a long firmware id) ends in "..." and
         // shows whole as the label's tip.
@@ -277,7 +273,7 @@ void CLundraxDlgView::syncControl(int id)
         label->setText(shown);
         label->setToolTip(shown == text ? QString() : text);
     } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
-        group->setTitle(caption(state.text));
+        group->setTitle(controlCaption(state.text));
     } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
         QStringList items;
         for (const std::string& item : state.items)
@@ -441,17 +437,6 @@ bool CLundraxDlgView::eventFilter(QObject* watched, QEvent* event)
             dlg_.onSize(client_->width(), client_->height());
         else if (event->type() == QEvent::Paint)
             dlg_.onPaint();
-        return false;
-    }
-    if (event->type() == QEvent::FocusOut && !leaving_) {
-        for (const auto& [id, widget] : widgets_) {
-            if (widget == watched) {
-                leaving_ = true;
-                dlg_.userLeft(id);
-                leaving_ = false;
-                break;
-            }
-        }
     }
     return false;
 }

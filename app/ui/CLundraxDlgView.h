@@ -20,6 +20,7 @@
 #include <vector>
 
 class CProgressDlg;
+class FocusOutChecks;
 class QAction;
 class QMenuBar;
 class QTabBar;
@@ -76,6 +77,8 @@ private:
     QMenuBar* menuBar_;
     QAction* about_;
     QWidget* client_;
+    // Leaving an edit field tells the logic.
+    FocusOutChecks* checks_;
     QWidget* tabArea_ = nullptr;
     QTabBar* tabBar_ = nullptr;
     QTreeWidget* tree_ = nullptr;
@@ -86,8 +89,5 @@ private:
     // Set while the view follows the logic: the widgets' signals are then
     // not the user's.
     bool syncing_ = false;
-    // A check's message box takes the focus from the next field; that focus
-    // change runs no second check.
-    bool leaving_ = false;
     bool minimized_ = false;
 };

@@ -1,6 +1,7 @@
 #include "app/ui/CParametersSettingDlg.h"
 
 #include "app/ui/ControlNames.h"
+#include "app/ui/ControlTexts.h"
 #include "app/ui/DialogButtons.h"
 #include "app/ui/FocusOutChecks.h"
 
@@ -96,11 +97,8 @@ CParametersSettingDlg::~CParametersSettingDlg()
 
 void CParametersSettingDlg::showFields()
 {
-    for (const auto& [f, edit] : edits_) {
-        const QString text = QString::fromStdString(form_.fieldText(f));
-        if (edit->text() != text)
-            edit->setText(text);
-    }
+    for (const auto& [f, edit] : edits_)
+        showEditText(*edit, form_.fieldText(f));
 }
 
 void CParametersSettingDlg::onOk()

@@ -1,6 +1,7 @@
 #include "app/ui/DlgEditFwId.h"
 
 #include "app/ui/ControlNames.h"
+#include "app/ui/ControlTexts.h"
 #include "app/ui/DialogButtons.h"
 #include "app/ui/FocusOutChecks.h"
 
@@ -68,11 +69,8 @@ DlgEditFwId::DlgEditFwId(FwIdEditForm& form, QWidget* parent)
 
 void DlgEditFwId::showFields()
 {
-    for (const auto& [f, edit] : edits_) {
-        const QString text = QString::fromStdString(form_.fieldText(f));
-        if (edit->text() != text)
-            edit->setText(text);
-    }
+    for (const auto& [f, edit] : edits_)
+        showEditText(*edit, form_.fieldText(f));
 }
 
 DlgEditFwId::~DlgEditFwId()

@@ -1,6 +1,7 @@
 #include "app/ui/PinOrderSetDlg.h"
 
 #include "app/ui/ControlNames.h"
+#include "app/ui/ControlTexts.h"
 #include "app/ui/DialogButtons.h"
 
 #include <QDialogButtonBox>
@@ -90,8 +91,7 @@ void PinOrderSetDlg::showFields()
     for (PinOrderField f : PinOrderSetForm::fields()) {
         const QString text = QString::fromStdString(form_.fieldText(f));
         if (QLineEdit* edit = numberEdit(f)) {
-            if (edit->text() != text)
-                edit->setText(text);
+            showEditText(*edit, text);
         } else if (QPlainTextEdit* edit = orderEdit(f)) {
             const QSignalBlocker blocker(edit);
             if (edit->toPlainText() != text)

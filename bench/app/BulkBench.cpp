@@ -15,6 +15,7 @@
 #include "app/model/FwRecordController.h"
 #include "bench/app/FullTables.h"
 #include "bench/app/NullPage.h"
+#include "bench/app/ScratchDir.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 
@@ -66,7 +67,8 @@ std::vector<char> imageBytes(int b, size_t size)
 // The tables and images of every benchmark, written once into a temporary
 // folder.
 struct Files {
-    std::filesystem::path dir;
+    ScratchDir scratch{"lundrax_bulk_bench"};
+    std::filesystem::path dir = scratch.path;
     std::string pinTable;        // 300 two-byte ItoOrder rows, Rx chip of 300 pins
     std::string defineTable;     // 200 defines that 1400 registers name
     std::string noDefineTable;   // the same rows, none of them a define
@@ -78,9 +80,6 @@ struct Files {
 
     Files()
     {
-        dir = std::filesystem::temp_directory_path() / ("lundrax_bulk_bench_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-
         std::string t = kOfflineHeader;
         t += "////Panel\n0x00000000,0,2,PanelLength[AXIS_NUM][0],300,Width,\n"
              "0x00000000,2,2,PanelLength[AXIS_NUM][1],300,Height,\n////Order\n";
@@ -167,11 +166,6 @@ struct Files {
             searchFolders.push_back(folder.string());
             searchImages.push_back(img);
         }
-    }
-    ~Files()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
     }
 };
 

@@ -10,7 +10,6 @@
 // time over the operation's time (1 would be the port's own speed).
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,13 +20,13 @@
 #include <unistd.h>
 
 #include "bench/facade/CommandDatabase.h"
+#include "bench/facade/LockFolder.h"
 #include "core/facade/CptFactoryFacade.h"
 #include "core/facade/QelCore.h"
 #include "core/model/Component.h"
 #include "core/model/OperationFormatReader.h"
 #include "core/transport/VirtualDeviceSearch.h"
 #include "platform/Clock.h"
-#include "platform/NamedMutex.h"
 #include "platform/hid/HidPort.h"
 #include "platform/hid/VirtualController.h"
 
@@ -62,9 +61,7 @@ private:
 struct Bench {
     explicit Bench(platform::ControllerKind kind)
     {
-        platform::NamedMutex::setLockDirectory(
-            (std::filesystem::temp_directory_path() / "lundrax_bench_locks").string());
-        std::filesystem::create_directories(std::filesystem::temp_directory_path() / "lundrax_bench_locks");
+        useBenchLockFolder();
         controller = devices.add(kind);
         OperationFormatReader reader(commandDatabase());
         if (!reader.init())

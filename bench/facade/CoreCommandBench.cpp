@@ -5,7 +5,6 @@
 // once; beside them the bare session request over the scripted port, the
 // transport's baseline.
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/facade/CommandDatabase.h"
+#include "bench/facade/LockFolder.h"
 #include "core/facade/OpFamilyRegistry.h"
 #include "core/facade/OpInstanceFactory.h"
 #include "core/facade/OperationFactory.h"
@@ -25,7 +25,6 @@
 #include "core/transport/IDeviceSearcher.h"
 #include "core/transport/RQPackage.h"
 #include "core/transport/VirtualDeviceSearch.h"
-#include "platform/NamedMutex.h"
 #include "platform/hid/ScriptedHidPort.h"
 
 using namespace Qel::Model;
@@ -63,9 +62,7 @@ using ReaderTest::findCommand;
 struct ScriptedCore {
     ScriptedCore()
     {
-        const auto lockDir = std::filesystem::temp_directory_path() / "lundrax_bench_locks";
-        std::filesystem::create_directories(lockDir);
-        platform::NamedMutex::setLockDirectory(lockDir.string());
+        useBenchLockFolder();
         script->setRecording(false);
         script->setIdleRead(platform::ScriptStep::ok(kKezAck));
         setDeviceSearcherFactory([] { return new OneDeviceSearcher(); });
@@ -131,9 +128,7 @@ void BM_SessionRequestScripted(benchmark::State& state)
 // recalibration command (the controller counts it) and reading its answer.
 void BM_DoCommandVirtual(benchmark::State& state)
 {
-    const auto lockDir = std::filesystem::temp_directory_path() / "lundrax_bench_locks";
-    std::filesystem::create_directories(lockDir);
-    platform::NamedMutex::setLockDirectory(lockDir.string());
+    useBenchLockFolder();
     ScopedOpFamily family{"Kez", [] { return std::make_unique<BareFamily>(); }};
     VirtualDeviceSearch devices;
     devices.add(platform::ControllerKind::KezUsb);

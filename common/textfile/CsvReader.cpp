@@ -103,23 +103,17 @@ bool CsvReader::open(const char* path)
 
 bool CsvReader::openStream(FILE* stream)
 {
-    if (stream == nullptr) {
-        std::fprintf(stderr, "Fatal error : unable to open input file from file pointer\n");
-        return false;
-    }
-    if (file && file != stream)
-        std::fclose(file);
-    file = stream;
-    std::rewind(file);
-    moreRows = true;
-    skipLines();
-    return true;
+    if (stream != nullptr)
+        std::rewind(stream);
+    return openFreshStream(stream);
 }
 
 bool CsvReader::openFreshStream(FILE* stream)
 {
-    if (stream == nullptr)
-        return openStream(stream);   // says why
+    if (stream == nullptr) {
+        std::fprintf(stderr, "Fatal error : unable to open input file from file pointer\n");
+        return false;
+    }
     if (file && file != stream)
         std::fclose(file);
     file = stream;

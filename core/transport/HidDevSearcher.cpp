@@ -1,8 +1,9 @@
 #include "core/transport/HidDevSearcher.h"
 
-#include <cstdio>
+#include <cstdint>
 
 #include "core/model/AttributeKeys.h"
+#include "core/model/Conversions.h"
 
 namespace Qel::Model {
 
@@ -18,19 +19,9 @@ constexpr std::size_t kIdLength = 4;
 constexpr std::size_t kMaxPathLength = 1023;
 
 // Report ids as lower-case hexadecimal without padding ("a", "35", "0").
-std::string idText(int id)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%x", static_cast<unsigned>(id));
-    return text;
-}
+std::string idText(int id) { return toHexString<unsigned int>(static_cast<unsigned>(id)); }
 
-std::string hex4(unsigned value)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%04x", value & 0xFFFF);
-    return text;
-}
+std::string hex4(std::uint16_t value) { return zeroPad4(toHexString<unsigned short>(value)); }
 
 bool idsAre(const std::vector<platform::ReportItem>& items, std::initializer_list<int> ids)
 {

@@ -90,22 +90,23 @@ std::optional<ControllerWire::Transport> ControllerWire::transportOf(ControllerK
     }
 }
 
-int ControllerWire::commandReportSize(int reportId) const
+int ControllerWire::reportSize(int reportId, int plainId) const
 {
     if (m_transport == VylUsb)
         return vylReportSize(reportId);
-    if (reportId != 0x09)
+    if (reportId != plainId)
         return 0;
     return m_transport == KezI2c || m_transport == VylI2c ? 58 : 64;
 }
 
+int ControllerWire::commandReportSize(int reportId) const
+{
+    return reportSize(reportId, 0x09);
+}
+
 int ControllerWire::ackReportSize(int reportId) const
 {
-    if (m_transport == VylUsb)
-        return vylReportSize(reportId);
-    if (reportId != 0x0A)
-        return 0;
-    return m_transport == KezI2c || m_transport == VylI2c ? 58 : 64;
+    return reportSize(reportId, ackReportId());
 }
 
 int ControllerWire::packetCapacity(int reportId) const

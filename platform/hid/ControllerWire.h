@@ -48,7 +48,6 @@ public:
     // The transport of a controller kind; nothing for a non-controller.
     static std::optional<Transport> transportOf(ControllerKind kind);
 
-    Transport transport() const { return m_transport; }
     bool vyl() const { return m_transport == VylUsb || m_transport == VylI2c || m_transport == VylBridge; }
     bool featureReports() const { return m_transport == VylUsb; }
     // Kez-style block writes (0x83, 0x84 with reversed groups, 0x81).
@@ -78,6 +77,10 @@ public:
     static std::uint8_t checksum(const std::uint8_t* data, int length);
 
 private:
+    // Vyl USB's feature reports by id; on the other transports the one
+    // report plainId of its direction (58 bytes over HID over I2C, else 64).
+    int reportSize(int reportId, int plainId) const;
+
     Transport m_transport;
 };
 

@@ -2,12 +2,6 @@
 
 namespace platform {
 
-bool SparseBytes::has(std::uint32_t address) const
-{
-    auto it = m_pages.find(address >> 8);
-    return it != m_pages.end() && it->second.written.test(address & 0xFF);
-}
-
 std::uint8_t SparseBytes::get(std::uint32_t address, std::uint8_t fill) const
 {
     auto it = m_pages.find(address >> 8);

@@ -12,12 +12,10 @@ namespace platform {
 // were ever written.
 class SparseBytes {
 public:
-    bool has(std::uint32_t address) const;
     // The byte at address, or fill when it was never written.
     std::uint8_t get(std::uint32_t address, std::uint8_t fill) const;
     void set(std::uint32_t address, std::uint8_t value);
     void clear() { m_pages.clear(); }
-    bool empty() const { return m_pages.empty(); }
     // Calls f(address, byte) for every byte written, in address order.
     void forEach(const std::function<void(std::uint32_t, std::uint8_t)>& f) const;
 

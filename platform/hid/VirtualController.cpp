@@ -61,6 +61,11 @@ bool kezFamily(ControllerKind kind)
     return kind == ControllerKind::KezUsb || kind == ControllerKind::KezI2c || kind == ControllerKind::KezBridge;
 }
 
+std::uint32_t firmwareIdAddress(ControllerKind kind)
+{
+    return kezFamily(kind) ? 0xC000 : 0x4000;
+}
+
 std::uint16_t defaultPid(ControllerKind kind)
 {
     switch (kind) {
@@ -215,11 +220,7 @@ std::vector<std::uint8_t> VirtualController::readMemory(const Memory* memory, st
     const std::uint32_t base = address & 0x0FFFFFFF;
     if ((address >> 28) == 5) { // RAM, by 32-bit word
         for (std::size_t i = 0; i < length; ++i) {
-            std::uint32_t word = 0;
-            if (memory) {
-                auto it = memory->ram.find(base + static_cast<std::uint32_t>(i / 4));
-                word = it == memory->ram.end() ? 0 : it->second;
-            }
+            const std::uint32_t word = memory ? memory->ramWord(base + static_cast<std::uint32_t>(i / 4)) : 0;
             bytes.push_back(static_cast<std::uint8_t>(word >> (8 * (3 - i % 4))));
         }
         return bytes;
@@ -233,10 +234,7 @@ std::uint32_t VirtualController::ramWord(std::uint32_t index, int chip) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const Memory* memory = findMemory(chip);
-    if (!memory)
-        return 0;
-    auto it = memory->ram.find(index);
-    return it == memory->ram.end() ? 0 : it->second;
+    return memory ? memory->ramWord(index) : 0;
 }
 
 void VirtualController::setRamWord(std::uint32_t index, std::uint32_t value, int chip)
@@ -261,12 +259,12 @@ void VirtualController::setFlash(std::uint32_t address, const std::vector<std::u
 
 std::vector<std::uint8_t> VirtualController::firmwareId(std::size_t length) const
 {
-    return flash(m_config.firmwareIdAddress.value_or(kezFamily(m_config.kind) ? 0xC000 : 0x4000), length);
+    return flash(firmwareIdAddress(m_config.kind), length);
 }
 
 void VirtualController::setFirmwareId(const std::vector<std::uint8_t>& bytes)
 {
-    setFlash(m_config.firmwareIdAddress.value_or(kezFamily(m_config.kind) ? 0xC000 : 0x4000), bytes);
+    setFlash(firmwareIdAddress(m_config.kind), bytes);
 }
 
 std::vector<std::uint16_t> VirtualController::modeWords() const
@@ -398,13 +396,6 @@ std::vector<CommandRecord> VirtualController::commands() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_commands;
-}
-
-int VirtualController::commandCount(int code) const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return static_cast<int>(
-        std::count_if(m_commands.begin(), m_commands.end(), [code](const CommandRecord& c) { return c.code == code; }));
 }
 
 std::size_t VirtualController::comBytesWritten() const

@@ -54,8 +54,6 @@ struct VirtualControllerConfig {
     std::optional<std::vector<ReportItem>> input;
     std::optional<std::vector<ReportItem>> output;
     std::optional<std::vector<ReportItem>> feature;
-    // Flash address of the firmware id; unset: 0xC000 (Kez), 0x4000 (Vyl).
-    std::optional<std::uint32_t> firmwareIdAddress;
 };
 
 // A fault the controller plays for a command instead of its normal answer.
@@ -152,6 +150,7 @@ public:
     void setRamWord(std::uint32_t index, std::uint32_t value, int chip = kMaster);
     std::vector<std::uint8_t> flash(std::uint32_t address, std::size_t length, int chip = kMaster) const;
     void setFlash(std::uint32_t address, const std::vector<std::uint8_t>& bytes, int chip = kMaster);
+    // The firmware id lives in flash at 0xC000 (Kez) or 0x4000 (Vyl).
     std::vector<std::uint8_t> firmwareId(std::size_t length) const;
     void setFirmwareId(const std::vector<std::uint8_t>& bytes);
     std::vector<std::uint16_t> modeWords() const;
@@ -181,7 +180,6 @@ public:
     std::vector<FrameRecord> frames() const;
     int frameCount(FrameRecord::Call call) const;
     std::vector<CommandRecord> commands() const;
-    int commandCount(int code) const;
     // Bytes written to the serial port so far.
     std::size_t comBytesWritten() const;
     void clearLog();
@@ -204,6 +202,13 @@ private:
         std::uint32_t blockAddress = 0;
         std::uint32_t blockOffset = 0;
         SparseBytes staged;
+
+        // The RAM word at index; 0 for one never written.
+        std::uint32_t ramWord(std::uint32_t index) const
+        {
+            auto it = ram.find(index);
+            return it == ram.end() ? 0 : it->second;
+        }
     };
     // What a command is answered with, before the wire format is applied.
     struct Answer {

@@ -193,7 +193,6 @@ std::vector<std::shared_ptr<VirtualController>> VirtualHidRegistry::controllers(
 
 std::vector<RawHidInterface> VirtualHidRegistry::list() const
 {
-    ++m_enumerations;
     std::vector<RawHidInterface> found;
     for (const auto& c : controllers())
         found.push_back(c->describe());

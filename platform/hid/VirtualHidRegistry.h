@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,8 +28,6 @@ public:
 
     // One enumeration: what each controller advertises, in the order added.
     std::vector<RawHidInterface> list() const;
-    // How many enumerations were made.
-    int enumerations() const { return m_enumerations.load(); }
 
     // Adds the controllers a file describes, one a line:
     //   <kind> [vid=<hex>] [pid=<hex>] [port=<n>] [hub=<n>] [location=<text>]
@@ -52,7 +49,6 @@ private:
     mutable std::mutex m_mutex;
     std::vector<std::shared_ptr<VirtualController>> m_controllers;
     int m_nextOrdinal = 1;
-    mutable std::atomic<int> m_enumerations{0};
     std::string m_loadedFile;
     bool m_loadedOk = false;
     std::string m_loadError;

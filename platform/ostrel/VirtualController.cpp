@@ -157,8 +157,7 @@ void VirtualController::setWord(uint32_t address, uint32_t word)
 uint32_t VirtualController::word(uint32_t address) const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    auto it = state_.ram.find(address);
-    return it == state_.ram.end() ? 0 : it->second;
+    return state_.wordAt(address);
 }
 
 std::map<uint32_t, uint32_t> VirtualController::words() const
@@ -354,9 +353,8 @@ int VirtualController::readWriteMemData(OstrelHandle handle, uint32_t address, u
     if (value == 0 && mask == 0) {
         if (address == kOstrelReinitAddress && state_.deviceType == 4)
             ++reinitCount_;
-        auto it = state_.ram.find(address);
         if (buffer)
-            putWord(it == state_.ram.end() ? 0 : it->second, buffer);
+            putWord(state_.wordAt(address), buffer);
         return 0;
     }
     uint32_t& w = state_.ram[address];
@@ -382,10 +380,8 @@ int VirtualController::readData(OstrelHandle handle, uint32_t address, unsigned 
         std::copy_n(state_.firmwareId.begin(), n, buffer);
     } else {
         delivered -= delivered % 4;
-        for (int i = 0; i < delivered; i += 4) {
-            auto it = state_.ram.find(address + static_cast<uint32_t>(i / 4));
-            putWord(it == state_.ram.end() ? 0 : it->second, buffer + i);
-        }
+        for (int i = 0; i < delivered; i += 4)
+            putWord(state_.wordAt(address + static_cast<uint32_t>(i / 4)), buffer + i);
     }
     *length = delivered;
     return 0;

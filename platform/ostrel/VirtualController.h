@@ -134,6 +134,13 @@ private:
         int deviceType = 4;
         int chipIndex = 5;
         bool reporting = true;
+
+        // The word at address; 0 for one never written.
+        uint32_t wordAt(uint32_t address) const
+        {
+            auto it = ram.find(address);
+            return it == ram.end() ? 0 : it->second;
+        }
     };
 
     // Logs the call and tells whether an injected failure answers it.

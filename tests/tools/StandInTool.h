@@ -31,14 +31,7 @@ struct StandInRecord {
     std::vector<std::string> files;  // entries of that folder, in name order
     std::vector<std::string> args;   // its arguments after the program path
 
-    bool sawFile(const std::string& name) const
-    {
-        for (const std::string& f : files) {
-            if (f == name)
-                return true;
-        }
-        return false;
-    }
+    bool sawFile(const std::string& name) const { return std::find(files.begin(), files.end(), name) != files.end(); }
 };
 
 inline StandInRecord readStandInRecord(const std::string& path)

@@ -57,9 +57,8 @@ inline std::string frameText(const std::string& hex) { return frameText(virtual_
 inline std::vector<std::string> writtenFrames(platform::VirtualController& vc)
 {
     std::vector<std::string> out;
-    for (const platform::FrameRecord& f : vc.frames())
-        if (f.ok && (f.call == platform::FrameRecord::Write || f.call == platform::FrameRecord::SetFeature))
-            out.push_back(frameText(f.bytes));
+    for (const Bytes& frame : virtual_test::written(vc))
+        out.push_back(frameText(frame));
     vc.clearLog();
     return out;
 }
@@ -142,28 +141,14 @@ protected:
     Component* mode(std::int16_t word) { return tracked(provider().mode(&core, word), "Mode"); }
     Component* data(const Bytes& bytes, const std::string& label = "SerialData")
     {
-        const std::vector<unsigned char> copy(bytes.begin(), bytes.end());
-        std::unique_ptr<Component> made(CptFactoryFacade::serialData(static_cast<std::uint32_t>(bytes.size()), 0));
-        if (!copy.empty()) {
-            const Component source("source", copy.data(), static_cast<int>(copy.size()));
-            Component::copyValue(&source, made.get());
-        }
-        return tracked(made.release(), label);
+        return tracked(serialData(bytes).release(), label);
     }
     // A component that receives data; the fixture deletes it (not tracked).
-    Component* buffer(std::size_t size)
-    {
-        m_buffers.emplace_back(CptFactoryFacade::serialData(static_cast<std::uint32_t>(size), 0));
-        return m_buffers.back().get();
-    }
+    Component* buffer(std::size_t size) { return buffer(Bytes(size, 0)); }
     Component* buffer(const Bytes& bytes)
     {
-        Component* made = buffer(bytes.size());
-        if (!bytes.empty()) {
-            const Component source("source", bytes.data(), static_cast<int>(bytes.size()));
-            Component::copyValue(&source, made);
-        }
-        return made;
+        m_buffers.push_back(serialData(bytes));
+        return m_buffers.back().get();
     }
     Component* isReport(int flag)
     {
@@ -251,6 +236,17 @@ protected:
     std::string printed;
 
 private:
+    // A SerialData component holding the bytes.
+    static std::unique_ptr<Component> serialData(const Bytes& bytes)
+    {
+        std::unique_ptr<Component> made(CptFactoryFacade::serialData(static_cast<std::uint32_t>(bytes.size()), 0));
+        if (!bytes.empty()) {
+            const Component source("source", bytes.data(), static_cast<int>(bytes.size()));
+            Component::copyValue(&source, made.get());
+        }
+        return made;
+    }
+
     std::vector<std::unique_ptr<Component>> m_buffers;
 };
 

@@ -1,13 +1,12 @@
 #include "tests/core/facade/CoreTestSupport.h"
 
-#include <sstream>
-
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 #include <gtest/gtest.h>
-#include <unistd.h>
+
+#include "tests/core/transport/VirtualTestUtil.h"
 
 namespace facade_test {
 
@@ -149,11 +148,7 @@ WorkingDirectory::~WorkingDirectory()
 
 Bytes frameBytes(const std::string& hex, std::size_t size)
 {
-    Bytes bytes;
-    std::istringstream in(hex);
-    std::string token;
-    while (in >> token)
-        bytes.push_back(static_cast<std::uint8_t>(std::stoi(token, nullptr, 16)));
+    Bytes bytes = virtual_test::hex(hex);
     if (bytes.size() < size)
         bytes.resize(size, 0);
     return bytes;

@@ -18,9 +18,10 @@
 #include "platform/PseudoTerminal.h"
 #include "platform/SerialPort.h"
 #include "TransportTestUtil.h"
+#include "VirtualTestUtil.h"
 
 using Qel::Model::COMPortListener;
-using Bytes = std::vector<std::uint8_t>;
+using virtual_test::Bytes;
 
 namespace {
 
@@ -51,48 +52,42 @@ protected:
     platform::PseudoTerminal pty;
 };
 
-Bytes bytes(int first, int count)
-{
-    Bytes b;
-    for (int i = 0; i < count; ++i)
-        b.push_back(static_cast<std::uint8_t>(first + i));
-    return b;
-}
+using virtual_test::sequence;
 
 TEST_F(ComPort, ReadsExactlyWhatIsAskedAcrossChunks)
 {
     COMPortWrapper::setReadTimeoutMs(30000);
     COMPortWrapper port;
     ASSERT_TRUE(port.open(kPort));
-    send(bytes(0, 60));
+    send(sequence(0, 60));
     // The second chunk arrives only after the first was taken.
     std::thread late([this] {
         waitTaken();
-        send(bytes(60, 50));
+        send(sequence(60, 50));
     });
     Bytes in(100, 0xEE);
     unsigned received = 0;
     EXPECT_TRUE(port.read(in.data(), 100, &received));
     late.join();
     EXPECT_EQ(100u, received);
-    EXPECT_EQ(bytes(0, 100), in);
+    EXPECT_EQ(sequence(0, 100), in);
     // What was not asked for stays for the next read.
     Bytes rest(10, 0);
     EXPECT_TRUE(port.read(rest.data(), 10, &received));
     EXPECT_EQ(10u, received);
-    EXPECT_EQ(bytes(100, 10), rest);
+    EXPECT_EQ(sequence(100, 10), rest);
 }
 
 TEST_F(ComPort, ATimeOutTellsHowManyBytesArrived)
 {
     COMPortWrapper port;
     ASSERT_TRUE(port.open(kPort));
-    send(bytes(0, 60));
+    send(sequence(0, 60));
     Bytes in(100, 0xEE);
     unsigned received = 1234;
     EXPECT_FALSE(port.read(in.data(), 100, &received));
     EXPECT_EQ(60u, received);
-    EXPECT_EQ(bytes(0, 60), Bytes(in.begin(), in.begin() + 60));
+    EXPECT_EQ(sequence(0, 60), Bytes(in.begin(), in.begin() + 60));
 
     // Nothing at all: false with 0.
     EXPECT_FALSE(port.read(in.data(), 1, &received));
@@ -131,14 +126,14 @@ TEST_F(ComPort, TheLineIsRawAt115200EightNoneOne)
 
 TEST_F(ComPort, OpeningFlushesWhatCameBefore)
 {
-    send(bytes(1, 5));
+    send(sequence(1, 5));
     COMPortWrapper port;
     ASSERT_TRUE(port.open(kPort));
-    send(bytes(9, 3));
+    send(sequence(9, 3));
     Bytes in(3, 0);
     unsigned received = 0;
     EXPECT_TRUE(port.read(in.data(), 3, &received));
-    EXPECT_EQ(bytes(9, 3), in);
+    EXPECT_EQ(sequence(9, 3), in);
 }
 
 TEST_F(ComPort, PortsThatCannotBeOpened)
@@ -181,14 +176,14 @@ TEST_F(ComPort, TheListenerOpensByNumberAndReopens)
     EXPECT_EQ(100, listener.value());
     EXPECT_TRUE(listener.close()); // never opened
     ASSERT_TRUE(listener.open());
-    send(bytes(1, 5));
+    send(sequence(1, 5));
     // Reopening closes the port and opens it again, flushing what waited.
     ASSERT_TRUE(listener.reopen());
-    send(bytes(20, 4));
+    send(sequence(20, 4));
     Bytes in(4, 0);
     unsigned received = 0;
     EXPECT_TRUE(listener.read(in.data(), 4, &received));
-    EXPECT_EQ(bytes(20, 4), in);
+    EXPECT_EQ(sequence(20, 4), in);
     EXPECT_TRUE(listener.close());
 
     COMPortListener missing(99999, "x", 0);

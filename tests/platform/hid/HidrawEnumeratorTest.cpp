@@ -8,11 +8,11 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "core/transport/DeviceSearcher.h"
 #include "core/transport/HidDevSearcher.h"
 #include "platform/hid/HidrawEnumerator.h"
+#include "tests/common/textfile/TempFiles.h"
 #include "tests/platform/hid/DescriptorBuilder.h"
 
 namespace fs = std::filesystem;
@@ -26,8 +26,6 @@ class FakeSysfs : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root = fs::path(testing::TempDir()) / ("lundrax_sysfs_" + std::to_string(::getpid()));
-        fs::remove_all(root);
         fs::create_directories(root / "class" / "hidraw");
         const fs::path bus = root / "devices" / "pci0000:00" / "0000:00:14.0" / "usb1";
         usbDevice(bus, "1", "1", "0");
@@ -58,8 +56,6 @@ protected:
         hidDevice(bus / "1-5" / "1-5:1.3" / "0003:222A:0101.0007", "hidraw6", "0003:0000222A:00000101",
                   hid_test::vylUsbDescriptor().bytes());
     }
-    void TearDown() override { fs::remove_all(root); }
-
     static void write(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
 
     void usbDevice(const fs::path& dir, const std::string& busnum, const std::string& devnum, const std::string& devpath)
@@ -82,7 +78,8 @@ protected:
                                      root / "class" / "hidraw" / node);
     }
 
-    fs::path root;
+    TempFiles tmp;
+    const fs::path root{tmp.dir()};
 };
 
 TEST_F(FakeSysfs, ListsEveryReadableNodeWithItsLocationAndSerialPort)

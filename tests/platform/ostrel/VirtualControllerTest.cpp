@@ -4,15 +4,14 @@
 #include "platform/ostrel/Ostrel.h"
 #include "platform/ostrel/VirtualController.h"
 
+#include "tests/common/textfile/TempFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -22,18 +21,8 @@ using Bytes = std::vector<unsigned char>;
 
 class VirtualOstrel : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        device().reset();
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        dir = std::filesystem::path(testing::TempDir()) / ("ostrel_" + std::to_string(::getpid()) + "_" + info->name());
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override
-    {
-        device().reset();
-        std::filesystem::remove_all(dir);
-    }
+    void SetUp() override { device().reset(); }
+    void TearDown() override { device().reset(); }
 
     static VirtualController& device() { return VirtualController::instance(); }
 
@@ -47,16 +36,9 @@ protected:
         return h;
     }
 
-    std::string writeFile(const std::string& name, const std::string& text)
-    {
-        std::ofstream(dir / name, std::ios::binary) << text;
-        return (dir / name).string();
-    }
-
     static std::string example(const std::string& name)
     {
-        const char* root = std::getenv("LUNDRAX_SOURCE_DIR");
-        return std::string(root ? root : LUNDRAX_TEST_SOURCE_DIR) + "/examples/" + name;
+        return std::string(LUNDRAX_TEST_SOURCE_DIR) + "/examples/" + name;
     }
 
     static Bytes readWord(OstrelHandle h, uint32_t address)
@@ -66,7 +48,7 @@ protected:
         return buffer;
     }
 
-    std::filesystem::path dir;
+    TempFiles tmp;
 };
 
 TEST_F(VirtualOstrel, OpensOnlyAPluggedInDeviceZero)
@@ -227,7 +209,7 @@ TEST_F(VirtualOstrel, ExampleRamImageLoads)
 TEST_F(VirtualOstrel, RamImageSettingsAndErrors)
 {
     std::string error;
-    const std::string good = writeFile("good.ram", "device-type 13  # a comment\r\nchip-index 8\nreport-to-os 0\n"
+    const std::string good = tmp.write("good.ram", "device-type 13  # a comment\r\nchip-index 8\nreport-to-os 0\n"
                                                    "\n   10 ffffffff\n0x11 0x0\n");
     ASSERT_TRUE(device().loadRamImage(good, error)) << error;
     EXPECT_EQ(device().deviceType(), 13);
@@ -249,7 +231,7 @@ TEST_F(VirtualOstrel, RamImageSettingsAndErrors)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        const std::string path = writeFile("bad.ram", c.text);
+        const std::string path = tmp.write("bad.ram", c.text);
         error.clear();
         EXPECT_FALSE(device().loadRamImage(path, error));
         EXPECT_EQ(error, path + c.error);
@@ -258,16 +240,16 @@ TEST_F(VirtualOstrel, RamImageSettingsAndErrors)
     std::string many = "firmware-id";
     for (int i = 0; i < 161; ++i)
         many += " 00";
-    const std::string path = writeFile("many.ram", many + "\n");
+    const std::string path = tmp.write("many.ram", many + "\n");
     EXPECT_FALSE(device().loadRamImage(path, error));
     EXPECT_EQ(error, path + ":1: more than 160 firmware-id bytes");
-    EXPECT_FALSE(device().loadRamImage((dir / "missing.ram").string(), error));
-    EXPECT_EQ(error, (dir / "missing.ram").string() + ": cannot be read");
+    EXPECT_FALSE(device().loadRamImage(tmp.path("missing.ram"), error));
+    EXPECT_EQ(error, tmp.path("missing.ram") + ": cannot be read");
 }
 
 TEST_F(VirtualOstrel, EnvironmentNamesTheRamImage)
 {
-    const std::string path = writeFile("env.ram", "20 cafe0001\n");
+    const std::string path = tmp.write("env.ram", "20 cafe0001\n");
     ASSERT_EQ(::setenv("LUNDRAX_VIRTUAL_OSTREL", path.c_str(), 1), 0);
     EXPECT_EQ(IO_OpenDevice(0), -1);   // reset: the environment is not looked at
     device().setEnvironmentLookup(true);
@@ -278,11 +260,11 @@ TEST_F(VirtualOstrel, EnvironmentNamesTheRamImage)
     // A file that does not load leaves the device unplugged.
     device().reset();
     device().setEnvironmentLookup(true);
-    ASSERT_EQ(::setenv("LUNDRAX_VIRTUAL_OSTREL", (dir / "missing.ram").c_str(), 1), 0);
+    ASSERT_EQ(::setenv("LUNDRAX_VIRTUAL_OSTREL", tmp.path("missing.ram").c_str(), 1), 0);
     testing::internal::CaptureStderr();
     EXPECT_EQ(IO_OpenDevice(0), -1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "ostrel: virtual controller not loaded: " + (dir / "missing.ram").string() + ": cannot be read\n");
+              "ostrel: virtual controller not loaded: " + tmp.path("missing.ram") + ": cannot be read\n");
     ::unsetenv("LUNDRAX_VIRTUAL_OSTREL");
 }
 

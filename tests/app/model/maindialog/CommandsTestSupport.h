@@ -18,11 +18,6 @@
 #include <vector>
 
 using Texts = std::vector<std::string>;
-using IdSet = std::set<int>;
-
-// The controls disabled after start-up.
-inline const IdSet kDisabledAtStart = {1006, 1008, 1009, 1010, 1011, 1021, 1022, 1023, 1038, 1039, 1040, 1043, 1052, 1059,
-                                       1062, 1063, 1064, 1065, 1069, 1071, 1072, 1073, 1075, 1078, 1112};
 
 inline IdSet without(IdSet set, const IdSet& removed)
 {
@@ -133,17 +128,6 @@ protected:
         const FwRecord r = reader.controller.getRecord(reader.controller.getRecordTable()->indexOfName("TouchLevel"));
         return {r.values.empty() ? -1 : r.values[0], reader.controller.getBuildCount(0),
                 reader.controller.getFwIdRecord(0)};
-    }
-
-    // The controls disabled now.
-    IdSet disabled() const
-    {
-        IdSet out;
-        for (int id : dlg->controls().ids()) {
-            if (!dlg->controls().isEnabled(id))
-                out.insert(id);
-        }
-        return out;
     }
 
     const std::string& text(int id) const { return dlg->controls().text(id); }

@@ -6,14 +6,7 @@
 #include "tests/app/model/maindialog/MainDialogTestSupport.h"
 #include "tests/app/model/pages/QueueDispatcher.h"
 
-#include <set>
-
 namespace {
-
-// The controls of the dialog's resource that are disabled after set-up.
-const std::set<int> kDisabledAfterStart = {1006, 1059, 1011, 1021, 1022, 1023, 1038, 1039, 1040, 1043, 1052, 1062,
-                                           1063, 1064, 1065, 1010, 1069, 1071, 1072, 1073, 1075, 1078, 1112,
-                                           1008, 1009};
 
 const char* const kSettings = "[DisplayMode]\r\n"
                               "Direction=1\r\n"
@@ -53,13 +46,7 @@ TEST_F(MainDialogTest, StartUpReadsBothSettingsFilesAndSetsTheControls)
     EXPECT_FALSE(d.controls().isVisible(kAddRecord));
     EXPECT_FALSE(d.controls().isVisible(kDeleteRecord));
 
-    std::set<int> disabled;
-    for (int id : d.controls().ids()) {
-        const ControlState& c = d.controls().get(id);
-        if (!c.enabled)
-            disabled.insert(id);
-    }
-    EXPECT_EQ(disabled, kDisabledAfterStart);
+    EXPECT_EQ(disabled(), kDisabledAtStart);
     // Start-up reads the settings and writes nothing.
     EXPECT_EQ(readFile("offlinetool.ini"), kSettings);
 }

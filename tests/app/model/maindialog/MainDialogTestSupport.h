@@ -16,8 +16,15 @@
 
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
+
+using IdSet = std::set<int>;
+
+// The controls disabled after start-up.
+inline const IdSet kDisabledAtStart = {1006, 1008, 1009, 1010, 1011, 1021, 1022, 1023, 1038, 1039, 1040, 1043, 1052, 1059,
+                                       1062, 1063, 1064, 1065, 1069, 1071, 1072, 1073, 1075, 1078, 1112};
 
 template <class Dispatcher>
 class MainDialogFixture : public ::testing::Test {
@@ -55,6 +62,17 @@ protected:
         std::filesystem::copy_file(std::string(LUNDRAX_TEST_SOURCE_DIR) + "/examples/" + name, path(name),
                                    std::filesystem::copy_options::overwrite_existing);
         return path(name);
+    }
+
+    // The controls disabled now.
+    IdSet disabled() const
+    {
+        IdSet out;
+        for (int id : dlg->controls().ids()) {
+            if (!dlg->controls().isEnabled(id))
+                out.insert(id);
+        }
+        return out;
     }
 
     // The tree as indented lines: two blanks per level.
