@@ -257,7 +257,7 @@ std::vector<CDiffDlg::Entry> CDiffDlg::entriesOf(FwRecordController& controller)
         for (int i = 0; i < count; ++i) {
             const FwRecord& r = records[i];
             Entry e;
-            e.name.assign(r.name, strnlen(r.name, sizeof r.name));
+            e.name = textOf(r.name);
             e.passes = filter_.empty() || lowerCase(e.name).find(filter_) != std::string::npos;
             e.value = shownValue(r, image);
             e.serial = r.serialNum;

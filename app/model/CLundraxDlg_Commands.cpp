@@ -7,6 +7,7 @@
 #include "app/model/CLundraxDlg.h"
 
 #include "app/model/FwIdEditForm.h"
+#include "app/model/FixedText.h"
 #include "app/model/NumberText.h"
 #include "app/model/ParameterCopyForm.h"
 #include "app/model/PinOrderSetForm.h"
@@ -54,13 +55,6 @@ const char* const kFwFileNameLabel = "(FWID File Format)";
 
 // The prefix of the suggested image names that saving all images leaves out.
 const char* const kSuggestedNamePrefix = "FW_";
-
-// A fixed-size text field as a string: up to its first NUL.
-template <std::size_t N>
-std::string fieldText(const char (&field)[N])
-{
-    return std::string(field, strnlen(field, N));
-}
 
 // The save dialog for a register table of the kind it came from.
 std::optional<std::string> askTablePath(UserPrompt& prompt, bool csv)
@@ -237,10 +231,10 @@ bool CLundraxDlg::chipIdsAgree() const
     const int images = static_cast<int>(controller.binNames.size());
     if (images == 0)
         return true;
-    const std::string first = fieldText(controller.getFwIdRecord(0).chipId);
+    const std::string first = textOf(controller.getFwIdRecord(0).chipId);
     const bool masterOrSlave = !first.empty() && (first.back() == 'M' || first.back() == 'S');
     for (int j = 1; j < images; ++j) {
-        const std::string id = fieldText(controller.getFwIdRecord(j).chipId);
+        const std::string id = textOf(controller.getFwIdRecord(j).chipId);
         const bool agrees = masterOrSlave ? id.size() == first.size() && id.compare(0, id.size() - 1, first, 0,
                                                                                      first.size() - 1) == 0
                                           : id == first;
@@ -316,8 +310,8 @@ bool CLundraxDlg::loadTableAndRefresh(const std::string& path, bool online)
     char address[16];
     std::snprintf(address, sizeof address, "%x", controller.startAddress);
     setItemText(kStartAddress, address);
-    setItemText(kMainCodeIdText, kMainCodeIdLabel + fieldText(controller.mainCodeId));
-    setItemText(kBuildTimeText, kBuildTimeLabel + fieldText(controller.buildTime));
+    setItemText(kMainCodeIdText, kMainCodeIdLabel + textOf(controller.mainCodeId));
+    setItemText(kBuildTimeText, kBuildTimeLabel + textOf(controller.buildTime));
     setItemText(kFirmwareIdText, kFirmwareIdLabel);
     setItemText(kChipName, "");
     setItemText(kFwFileName, kFwFileNameLabel);

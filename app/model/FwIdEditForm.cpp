@@ -1,6 +1,7 @@
 #include "app/model/FwIdEditForm.h"
 
 #include "app/model/ChipModel.h"
+#include "app/model/FixedText.h"
 #include "app/model/NumberText.h"
 
 #include <algorithm>
@@ -27,13 +28,6 @@ std::string hexText(int value, int digits)
     char text[16];
     std::snprintf(text, sizeof text, "%0*x", digits, static_cast<unsigned>(value));
     return upperCaseCopy(text);
-}
-
-// The text of a character array that need not end in a NUL.
-template <std::size_t N>
-std::string textOf(const char (&chars)[N])
-{
-    return std::string(chars, strnlen(chars, N));
 }
 
 // Stores at most N - 1 bytes of the text, the rest of the array zero.

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "app/model/FixedText.h"
+
 // The "no value" marker of a record's single value.
 inline constexpr int kEmptyValue = INT_MAX;
 
@@ -65,20 +67,6 @@ struct FwRecord {
         changed = written = false;
     }
 };
-
-// Copies `src` into the fixed text field `dst`, cut to fit and always
-// terminated.
-template <std::size_t N>
-inline void setText(char (&dst)[N], const char* src)
-{
-    if (!src) {
-        dst[0] = '\0';
-        return;
-    }
-    std::size_t n = strnlen(src, N - 1);
-    std::memcpy(dst, src, n);
-    dst[n] = '\0';
-}
 
 // A fresh record with the next serial number of the process-wide counter:
 // texts empty, numbers 0, no per-image values, value empty, enabled.

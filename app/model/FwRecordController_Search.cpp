@@ -95,7 +95,7 @@ bool readImageIdentity(const char* binPath, long buildTimeAddress, ImageIdentity
 int scoreHeader(const TableHeader& header, const ImageIdentity* image)
 {
     // A header without a main-code id ("None", empty, unreadable) matches nothing.
-    const std::string tableMainCode(header.mainCodeId, strnlen(header.mainCodeId, sizeof header.mainCodeId));
+    const std::string tableMainCode = textOf(header.mainCodeId);
     if (!isMainCodeIdText(tableMainCode.c_str()) || !image)
         return 0;
     std::array<unsigned char, 4> tableBytes{};

@@ -35,7 +35,7 @@ TableHeaderValues headerValues(const FwRecordController& c, int tableType, bool 
     }
     h.hasUsbDescId = c.hasUsbDescId;
     if (c.hasUsbDescId)
-        h.usbDescId.assign(c.usbDescId, strnlen(c.usbDescId, sizeof c.usbDescId));
+        h.usbDescId = textOf(c.usbDescId);
     h.byteMode = inBytes;
     h.tableType = tableType;
     return h;

@@ -16,13 +16,6 @@ int advance(int current)
 
 std::atomic<int> g_recordSerial{1};
 
-// A record's name field as a text (the field ends at its NUL or its size).
-template <std::size_t N>
-std::string textOf(const char (&field)[N])
-{
-    return std::string(field, strnlen(field, N));
-}
-
 int takeProcessSerial()
 {
     int current = g_recordSerial.load();
