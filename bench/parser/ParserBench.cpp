@@ -66,7 +66,7 @@ std::string generateTable(int& rows)
     }
     line("");
     line("Ctrl Pin Table");
-    line("chip,GT900,GT901");
+    line("chip,VY300,VY301");
     line("id,0x10,0x11");
     line("pins,16,16");
     for (int r = 0; r < 16; ++r)

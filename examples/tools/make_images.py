@@ -13,6 +13,11 @@ import os
 import sys
 
 
+# The vendor id of the VID blocks: the project's own, which the public USB id
+# list leaves unassigned (platform/hid/VendorId.h holds the same value).
+VENDOR_ID = 0x4C44
+
+
 def filler(size):
     return bytearray((i * 13 + 5) & 0xFF for i in range(size))
 
@@ -57,7 +62,7 @@ def pins_image():
     put(image, 0x4020, [0x20, 0x26, 0x11, 0x15, 0x09, 0x15])  # 2026-11-15 09:15
     put(image, 0x4034, [0x28])                            # HVDD / Tx chip id
     put(image, 0x4038, [1, 2, 3, 4])                      # USB descriptor id 01020304
-    put(image, 0x5408, le16(0x1234) + le16(0x5678) + le16(0x0100))
+    put(image, 0x5408, le16(VENDOR_ID) + le16(0x5678) + le16(0x0100))
     return image
 
 
@@ -82,7 +87,7 @@ def bits_image():
     put(image, 0xC01A, [0x01, 0x02])
     put(image, 0x8020, [0x20, 0x26, 0x12, 0x01, 0x10, 0x30])  # 2026-12-01 10:30
     put(image, 0xC034, [0x20])
-    put(image, 0xCA28, le16(0x0EEF) + le16(0x0001) + le16(0x0002))
+    put(image, 0xCA28, le16(VENDOR_ID) + le16(0x0001) + le16(0x0002))
     return image
 
 

@@ -43,7 +43,7 @@ std::optional<unsigned> readNumber(const fs::path& file)
     return value;
 }
 
-// vid and pid from the "HID_ID=0003:0000046D:0000C52B" line of a uevent.
+// vid and pid from the "HID_ID=0003:00004C44:00000101" line of a uevent.
 bool parseHidId(const std::string& uevent, std::uint16_t& vid, std::uint16_t& pid)
 {
     std::istringstream lines(uevent);

@@ -10,12 +10,12 @@
 #include "platform/PseudoTerminal.h"
 #include "platform/SerialPort.h"
 #include "platform/hid/ControllerWire.h"
+#include "platform/hid/VendorId.h"
 
 namespace platform {
 
 namespace {
 
-constexpr std::uint16_t kDefaultVid = 0x222A;
 // The bridges' product ids, as the device search knows them.
 constexpr std::uint16_t kKezBridgePid = 0x3A21;
 constexpr std::uint16_t kVylBridgePid = 0x3A22;
@@ -173,7 +173,7 @@ RawHidInterface VirtualController::describe() const
 {
     RawHidInterface hid;
     hid.path = m_path;
-    hid.vid = m_config.vid != 0 ? m_config.vid : kDefaultVid;
+    hid.vid = m_config.vid != 0 ? m_config.vid : kVirtualVendorId;
     hid.pid = m_config.pid != 0 ? m_config.pid : defaultPid(m_config.kind);
     defaultItems(m_config.kind, hid.input, hid.output, hid.feature);
     if (m_config.input)

@@ -104,7 +104,7 @@ TEST(Examples, OfflineBitTable)
         {"EN_PALM", "0x00000008", 1, 1, 0, "Palm rejection", "", "DefineTable", false, true},
     });
     ASSERT_EQ(t.pinAssignCount, 1);
-    expectPins(t.pinAssign[0], "GT911", 0x11, 4, {0, 1, 5, 6});
+    expectPins(t.pinAssign[0], "KZ100", 0x11, 4, {0, 1, 5, 6});
     EXPECT_EQ(t.pinAssignRxCount + t.pinAssignTxCount + t.ctrlPinCount, 0);
     EXPECT_EQ(t.itoOrderCount + t.txOrderCount, 0);
 }
@@ -147,16 +147,16 @@ TEST(Examples, OfflineByteTableWithPinSections)
 
     ASSERT_EQ(t.pinAssignCount, 0);
     ASSERT_EQ(t.pinAssignRxCount, 2);
-    expectPins(t.pinAssignRx[0], "GT928", 0x28, 4, {1, 2, 3, 4});
-    expectPins(t.pinAssignRx[1], "GT928S", 0x29, 3, {8, 9, 10, 0});
+    expectPins(t.pinAssignRx[0], "VY200", 0x28, 4, {1, 2, 3, 4});
+    expectPins(t.pinAssignRx[1], "VY200S", 0x29, 3, {8, 9, 10, 0});
     ASSERT_EQ(t.pinAssignTxCount, 2);
-    expectPins(t.pinAssignTx[0], "GT928", 0x28, 3, {11, 12, 13, 0});
-    expectPins(t.pinAssignTx[1], "GT928S", 0x29, 3, {21, 22, 23, 0});
+    expectPins(t.pinAssignTx[0], "VY200", 0x28, 3, {11, 12, 13, 0});
+    expectPins(t.pinAssignTx[1], "VY200S", 0x29, 3, {21, 22, 23, 0});
     ASSERT_EQ(t.ctrlPinCount, 2);
     ASSERT_EQ(t.ctrlRowCount, 2);
     EXPECT_EQ(t.ctrlRowNames[0], "INT");
     EXPECT_EQ(t.ctrlRowNames[1], "RESET");
-    EXPECT_STREQ(t.ctrlPins[1].name, "GT928S");
+    EXPECT_STREQ(t.ctrlPins[1].name, "VY200S");
     EXPECT_EQ(t.ctrlPins[1].id, 0x29);
     EXPECT_EQ(t.ctrlPins[0].values[0], 30);
     EXPECT_EQ(t.ctrlPins[0].values[1], 32);

@@ -134,12 +134,12 @@ TEST_F(Bookkeeping, PerImageTextsAndRecords)
     c.fwIds = {FwIdRecord(), id};
     c.buildCounts = {3, 9};
     BinDisplayText text;
-    text.chipText = "GT928";
+    text.chipText = "VY200";
     c.binTexts = {BinDisplayText(), text};
 
     EXPECT_EQ(c.getFwIdRecord(1).taskId, 7);
     EXPECT_EQ(c.getBuildCount(1), 9);
-    EXPECT_EQ(c.getBinDisplayText(1).chipText, "GT928");
+    EXPECT_EQ(c.getBinDisplayText(1).chipText, "VY200");
     // Out of range: an empty record, 0, empty texts.
     EXPECT_EQ(c.getFwIdRecord(2).taskId, 0);
     EXPECT_STREQ(c.getFwIdRecord(-1).attribute, "D");

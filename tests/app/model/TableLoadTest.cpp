@@ -125,7 +125,7 @@ TEST_F(TableLoad, OfflineBitTable)
 
     // Plain pin section into the Rx table, values as they are.
     ASSERT_EQ(c.rxPins.count(), 1);
-    EXPECT_STREQ(c.rxPins.entries[0].name, "GT911");
+    EXPECT_STREQ(c.rxPins.entries[0].name, "KZ100");
     EXPECT_EQ(c.rxPins.entries[0].chipId, 0x11);
     EXPECT_EQ(c.rxPins.entries[0].pinCount, 4);
     EXPECT_EQ(c.rxPins.entries[0].pinOrder, (std::vector<int>{0, 1, 5, 6}));
@@ -252,7 +252,7 @@ TEST_F(TableLoad, OfflineTableWithRxTxAndControlPins)
     auto t = std::make_unique<RegisterTable>(parser.getTable());
     ASSERT_EQ(c.rxPins.count(), 2);
     ASSERT_EQ(c.txPins.count(), 2);
-    EXPECT_STREQ(c.rxPins.entries[1].name, "GT928S");
+    EXPECT_STREQ(c.rxPins.entries[1].name, "VY200S");
     EXPECT_EQ(c.rxPins.entries[1].chipId, 0x29);
     EXPECT_EQ(c.rxPins.entries[1].pinCount, 3);
     for (int chip = 0; chip < 2; ++chip) {
@@ -270,7 +270,7 @@ TEST_F(TableLoad, OfflineTableWithRxTxAndControlPins)
     ASSERT_EQ(c.ctrlRowCount, 2);
     ASSERT_EQ(c.ctrlPins.size(), 2u);
     EXPECT_EQ(c.ctrlRowNames, (std::vector<std::string>{"INT", "RESET"}));
-    EXPECT_STREQ(c.ctrlPins[1].name, "GT928S");
+    EXPECT_STREQ(c.ctrlPins[1].name, "VY200S");
     EXPECT_EQ(c.ctrlPins[1].id, 0x29);
     EXPECT_EQ(c.ctrlPins[0].values.size(), 300u);
     for (int col = 0; col < 2; ++col) {

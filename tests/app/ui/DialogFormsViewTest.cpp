@@ -89,7 +89,7 @@ TEST_F(FwIdDialogTest, ShowsTheFormsFieldsWithOnlyTheEditableOnesEnabled)
     }
     EXPECT_EQ(edit(F::ChipType)->text(), "SLV1");
     EXPECT_EQ(edit(F::HvddChipId)->text(), "Nolk");
-    EXPECT_EQ(edit(F::Vid)->text(), "0EEF");
+    EXPECT_EQ(edit(F::Vid)->text(), "4C44");
     EXPECT_EQ(edit(F::ItoSize)->text(), " 5.5");
     EXPECT_EQ(edit(F::BuildCount)->text(), "7");
     // The minor version's own label is there but hidden.
@@ -151,7 +151,7 @@ TEST_F(FwIdDialogTest, EscapeClosesWithoutCheckingThePendingField)
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
     EXPECT_TRUE(prompt.texts().empty());
-    EXPECT_STREQ(form.getRecord().itoVendor, "AUO");
+    EXPECT_STREQ(form.getRecord().itoVendor, "QXO");
 }
 
 // With real message boxes: the box of a refused value takes the focus from

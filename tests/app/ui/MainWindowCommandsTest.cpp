@@ -134,7 +134,7 @@ TEST_F(MainWindowCommandsTest, LoadChooseEditTheFirmwareIdAndSave)
     EXPECT_EQ(images->currentIndex(), 0);
     EXPECT_TRUE(images->isEnabled());
     EXPECT_TRUE(widget<QPushButton>(kEditId)->isEnabled());
-    EXPECT_EQ(widget<QLabel>(kChipName)->text(), "GT928");
+    EXPECT_EQ(widget<QLabel>(kChipName)->text(), "VY200");
     // The firmware id is longer than its label: cut there, whole in the tip.
     auto* id = widget<QLabel>(kFirmwareIdText);
     const std::string idText = dlg->controls().text(kFirmwareIdText);

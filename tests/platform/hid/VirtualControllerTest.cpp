@@ -14,6 +14,7 @@
 #include "platform/hid/VirtualController.h"
 #include "platform/hid/VirtualHidPort.h"
 #include "platform/hid/VirtualHidRegistry.h"
+#include "platform/hid/VendorId.h"
 
 using namespace platform;
 using Bytes = std::vector<std::uint8_t>;
@@ -331,7 +332,7 @@ TEST_F(Virtual, WhatEachKindAdvertises)
         auto c = VirtualHidRegistry::instance().add(k.kind);
         const RawHidInterface h = c->describe();
         EXPECT_EQ(c->path(), h.path);
-        EXPECT_EQ(0x222A, h.vid);
+        EXPECT_EQ(platform::kVirtualVendorId, h.vid);
         EXPECT_EQ(k.pid, h.pid);
         EXPECT_EQ(k.input, h.input);
         EXPECT_EQ(k.output, h.output);

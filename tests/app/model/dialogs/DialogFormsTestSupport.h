@@ -8,6 +8,7 @@
 
 #include "app/model/FwIdRecord.h"
 #include "tests/app/model/images/ImageTestSupport.h"
+#include "platform/hid/VendorId.h"
 
 #include <cstring>
 #include <filesystem>
@@ -31,15 +32,15 @@ inline FwIdRecord sampleRecord()
     r.buildDay = 0x15;
     r.buildHour = 0x09;
     r.buildMinute = 0x15;
-    put(r.chipId, "GT928S");
-    put(r.itoVendor, "AUO");
+    put(r.chipId, "VY200S");
+    put(r.itoVendor, "QXO");
     put(r.itoSize, " 55");
     r.taskId = 0x12ab;
     r.chipType = 3;
     r.versionId = 0x01;
     r.minorVersionId = 0x03;
     put(r.attribute, "D");
-    r.vid = 0x0eef;
+    r.vid = platform::kVirtualVendorId;
     r.pid = 0x5678;
     r.revId = 0x0103;
     r.hvddChipId = 48;

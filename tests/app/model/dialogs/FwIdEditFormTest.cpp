@@ -57,9 +57,9 @@ TEST_F(FwIdEditFormTest, OpeningShowsTheRecordWithHexadecimalFieldsInUpperCase)
 {
     open();
     const std::vector<std::pair<F, std::string>> shown = {
-        {F::ChipId, "GT928S"}, {F::ChipType, "SLV1"},   {F::HvddChipId, "Nolk"}, {F::BuildCount, "42"},
-        {F::TaskId, "12AB"},   {F::ItoVendor, "AUO"},   {F::ItoSize, " 5.5"},    {F::VersionId, "01"},
-        {F::MinorVersionId, "03"}, {F::Attribute, "D"}, {F::Vid, "0EEF"},        {F::Pid, "5678"},
+        {F::ChipId, "VY200S"}, {F::ChipType, "SLV1"},   {F::HvddChipId, "Nolk"}, {F::BuildCount, "42"},
+        {F::TaskId, "12AB"},   {F::ItoVendor, "QXO"},   {F::ItoSize, " 5.5"},    {F::VersionId, "01"},
+        {F::MinorVersionId, "03"}, {F::Attribute, "D"}, {F::Vid, "4C44"},        {F::Pid, "5678"},
         {F::RevId, "0103"},    {F::FwSettingId, "BEEF"},
     };
     for (const auto& [field, text] : shown)
@@ -134,8 +134,8 @@ TEST_F(FwIdEditFormTest, EachFieldsLimitsMessagesAndRestoredTexts)
         // ITO vendor: up to four characters.
         {F::ItoVendor, kChipVyl, "ABCD", true, "", "ABCD", [](FwIdRecord& r) { put(r.itoVendor, "ABCD"); }},
         {F::ItoVendor, kChipVyl, "", true, "", "", [](FwIdRecord& r) { put(r.itoVendor, ""); }},
-        {F::ItoVendor, kChipVyl, "ABCDE", false, vendor, "AUO", none},
-        {F::ItoVendor, kChipVyl, "ABCDEFGHIJKL", false, vendor, "AUO", none},
+        {F::ItoVendor, kChipVyl, "ABCDE", false, vendor, "QXO", none},
+        {F::ItoVendor, kChipVyl, "ABCDEFGHIJKL", false, vendor, "QXO", none},
         // ITO size: 0 to 99 with at most one digit after an optional ".".
         {F::ItoSize, kChipVyl, "5.5", true, "", "5.5", [](FwIdRecord& r) { put(r.itoSize, " 55"); }},
         {F::ItoSize, kChipVyl, " 5.5", true, "", " 5.5", [](FwIdRecord& r) { put(r.itoSize, " 55"); }},
@@ -286,7 +286,7 @@ TEST_F(FwIdEditFormTest, OkChecksTheFieldThatStillHasTheFocus)
 
 TEST_F(FwIdEditFormTest, UpperCaseCopy)
 {
-    EXPECT_EQ(upperCaseCopy("0eef"), "0EEF");
+    EXPECT_EQ(upperCaseCopy("4c44"), "4C44");
     EXPECT_EQ(upperCaseCopy("slv1 x"), "SLV1 X");
     EXPECT_EQ(upperCaseCopy(""), "");
 }

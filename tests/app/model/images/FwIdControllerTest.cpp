@@ -1,4 +1,5 @@
 #include "tests/app/model/images/ImageTestSupport.h"
+#include "platform/hid/VendorId.h"
 
 #include <cstring>
 
@@ -48,12 +49,12 @@ TEST_F(FwIdTest, VylBlockFieldsRoundTrip)
     // A shorter vendor replacing a longer one leaves no stale tail.
     std::strcpy(id.itoVendor, "AB");
     id.itoVendor[3] = 'D';
-    id.vid = 0x1234;
+    id.vid = platform::kVirtualVendorId;
     id.taskId = 0x0102;
     id.chipType = 4;
     controller->writeFwId(id);
     EXPECT_EQ(working(0, 0x9F00, 16), (Bytes{0x28, 'S', 'Z', 0, 'A', 'B', 0, 0, 0x01, 0x02, 0x77, 4, 2, 3, 0, 0}));
-    EXPECT_EQ(working(0, 0x5408, 2), (Bytes{0x34, 0x12}));
+    EXPECT_EQ(working(0, 0x5408, 2), (Bytes{0x44, 0x4C})); // low byte first
     controller->readFwId();
     EXPECT_STREQ(controller->getFwIdRecord(0).itoVendor, "AB");
     EXPECT_EQ(controller->getBinDisplayText(0).fileNameText, "(FW_S2_SZ_AB_REF_V02_3_QEL)");

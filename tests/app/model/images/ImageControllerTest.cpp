@@ -1,5 +1,6 @@
 #include "app/model/ImageExports.h"
 #include "tests/app/model/images/ImageTestSupport.h"
+#include "platform/hid/VendorId.h"
 
 #include <cstdio>
 #include <cstring>
@@ -47,7 +48,7 @@ TEST_F(ImageTest, PinsExampleReadsEditsSavesAndReadsBack)
     }
 
     const FwIdRecord id = controller->getFwIdRecord(0);
-    EXPECT_STREQ(id.chipId, "GT928");
+    EXPECT_STREQ(id.chipId, "VY200");
     EXPECT_STREQ(id.itoSize, "070");
     EXPECT_STREQ(id.itoVendor, "AB");
     EXPECT_EQ(id.taskId, 0x1234);
@@ -57,7 +58,7 @@ TEST_F(ImageTest, PinsExampleReadsEditsSavesAndReadsBack)
     EXPECT_EQ(id.buildYear, 0x2026);
     EXPECT_EQ(id.buildMonth, 0x11);
     EXPECT_EQ(id.buildMinute, 0x15);
-    EXPECT_EQ(id.vid, 0x1234);
+    EXPECT_EQ(id.vid, platform::kVirtualVendorId);
     EXPECT_EQ(id.pid, 0x5678);
     EXPECT_EQ(id.revId, 0x0100);
     EXPECT_EQ(id.hvddChipId, 0x28);
@@ -68,8 +69,8 @@ TEST_F(ImageTest, PinsExampleReadsEditsSavesAndReadsBack)
     for (int i = 14; i < 64; ++i)
         fwId += " ee";
     EXPECT_EQ(text.fwIdText, fwId);
-    EXPECT_EQ(text.chipText, "GT928");
-    EXPECT_EQ(text.fileNameText, "(FW_M_070_AB_GT928_V05_QEL)");
+    EXPECT_EQ(text.chipText, "VY200");
+    EXPECT_EQ(text.fileNameText, "(FW_M_070_AB_VY200_V05_QEL)");
     EXPECT_TRUE(controller->checkUsbDescId(image.c_str()));
 
     // Edits reach the working copy, never the image itself.
@@ -123,7 +124,7 @@ TEST_F(ImageTest, PinsExampleReadsEditsSavesAndReadsBack)
     EXPECT_EQ(back.buildMinute, 0x05);
     EXPECT_EQ(again.getBuildCount(0), 8);
     EXPECT_STREQ(back.itoVendor, "AB");
-    EXPECT_EQ(back.vid, 0x1234);
+    EXPECT_EQ(back.vid, platform::kVirtualVendorId);
     EXPECT_EQ(back.taskId, 0x1234);
     EXPECT_TRUE(fs::exists(dir / "tmpBinary_saved.bin"));
 }
@@ -137,7 +138,7 @@ TEST_F(ImageTest, BitsExampleKeepsNeighbourBitsAndWrapsTheBuildCount)
     for (const Expected& e : kBitsValues)
         EXPECT_EQ(value(e.name), e.value) << e.name;
     const FwIdRecord id = controller->getFwIdRecord(0);
-    EXPECT_STREQ(id.chipId, "GT911");
+    EXPECT_STREQ(id.chipId, "KZ100");
     EXPECT_STREQ(id.itoVendor, "QELV");
     EXPECT_STREQ(id.itoSize, "101");
     EXPECT_EQ(id.chipType, 2);          // Kez: high nibble of byte 10
@@ -146,9 +147,9 @@ TEST_F(ImageTest, BitsExampleKeepsNeighbourBitsAndWrapsTheBuildCount)
     EXPECT_EQ(id.taskId, 0x42);
     EXPECT_EQ(id.buildYear, 0x2026);    // a bit table keeps its build time at 0x8020
     EXPECT_EQ(id.buildDay, 0x01);
-    EXPECT_EQ(id.vid, 0x0EEF);
+    EXPECT_EQ(id.vid, platform::kVirtualVendorId);
     EXPECT_EQ(id.hvddChipId, 0x20);
-    EXPECT_EQ(controller->getBinDisplayText(0).fileNameText, "(FW_S0_101_QELV_GT911_V05_3_QEL)");
+    EXPECT_EQ(controller->getBinDisplayText(0).fileNameText, "(FW_S0_101_QELV_KZ100_V05_3_QEL)");
     EXPECT_EQ(controller->getBuildCount(0), 0xFFFE);
 
     edit("FilterLevel", 0xA);

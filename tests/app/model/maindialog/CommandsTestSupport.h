@@ -41,19 +41,19 @@ inline constexpr int kIdLength = 64;
 inline std::string chipTable()
 {
     std::string t = TempFiles::read(std::string(LUNDRAX_TEST_SOURCE_DIR) + "/examples/offline_pins.csv");
-    const std::string rx = "Pin Assignment,Rx\nchip,GT928,GT928S\nid,0x28,0x29\npins,4,3\n,CIN0,CIN7\n,CIN1,CIN8\n"
+    const std::string rx = "Pin Assignment,Rx\nchip,VY200,VY200S\nid,0x28,0x29\npins,4,3\n,CIN0,CIN7\n,CIN1,CIN8\n"
                            ",CIN2,CIN9\n,CIN3,\n";
     const std::size_t at = t.find(rx);
     EXPECT_NE(at, std::string::npos);
     if (at != std::string::npos)
         t.replace(at, rx.size(),
-                  "Pin Assignment,Rx\nchip,GT928M,GT928S,GT911M,GT928\nid,0x28,0x29,0x2a,0x2b\npins,4,4,4,4\n"
+                  "Pin Assignment,Rx\nchip,VY200M,VY200S,KZ100M,VY200\nid,0x28,0x29,0x2a,0x2b\npins,4,4,4,4\n"
                   ",CIN0,CIN0,CIN0,CIN0\n,CIN1,CIN1,CIN1,CIN1\n,CIN2,CIN2,CIN2,CIN2\n,CIN3,CIN3,CIN3,CIN3\n");
     return t;
 }
 
 // The chip bytes of chipTable's Rx chips.
-enum ChipByte : unsigned char { kGT928M = 0x28, kGT928S = 0x29, kGT911M = 0x2a, kGT928 = 0x2b };
+enum ChipByte : unsigned char { kVY200M = 0x28, kVY200S = 0x29, kKZ100M = 0x2a, kVY200 = 0x2b };
 
 class CommandsTest : public MainDialogTest {
 protected:

@@ -60,7 +60,7 @@ TEST_F(DialogCommandsTest, TheDialogCommandsNeedTheTableAndAnImage)
 TEST_F(DialogCommandsTest, EditIdWritesTheEditedIdentityIntoTheChosenImage)
 {
     CLundraxDlg& d = started();
-    loadChips({kGT928M, kGT928S});
+    loadChips({kVY200M, kVY200S});
     choose(kImageCombo, 2);
     const FwIdRecord before = d.controller.getFwIdRecord(1);
     const Bytes workingBefore = bytes("tmpBinary_b.bin");
@@ -75,12 +75,12 @@ TEST_F(DialogCommandsTest, EditIdWritesTheEditedIdentityIntoTheChosenImage)
     scriptFwId({{FwIdField::TaskId, "BEEF"}, {FwIdField::ItoVendor, "QELV"}, {FwIdField::VersionId, "7"}});
     click(kEditId);
     // The dialog opened with the chosen image's identity.
-    EXPECT_STREQ(opened.chipId, "GT928S");
+    EXPECT_STREQ(opened.chipId, "VY200S");
     EXPECT_EQ(openedBuildCount, d.controller.getBuildCount(1));
     EXPECT_EQ(openedChipModel, kChipVyl);
     EXPECT_TRUE(prompt.texts().empty());
 
-    EXPECT_EQ(text(kFwFileName), "(FW_M_070_QELV_GT928S_V07_QEL)");
+    EXPECT_EQ(text(kFwFileName), "(FW_M_070_QELV_VY200S_V07_QEL)");
     EXPECT_EQ(text(kFirmwareIdText), idTextOf("tmpBinary_b.bin"));
     click(kSaveImages);
     const FwIdRecord saved = storedIn("b.bin").id;
@@ -95,12 +95,12 @@ TEST_F(DialogCommandsTest, EditIdWritesTheEditedIdentityIntoTheChosenImage)
 TEST_F(DialogCommandsTest, EditIdForAllImagesWritesTheCommonFieldsIntoEach)
 {
     CLundraxDlg& d = started();
-    loadChips({kGT928S, kGT928M});
+    loadChips({kVY200S, kVY200M});
     const FwIdRecord first = d.controller.getFwIdRecord(0);
 
     scriptFwId({{FwIdField::TaskId, "1234"}, {FwIdField::MinorVersionId, "9"}, {FwIdField::ItoSize, "5.5"}});
     click(kEditId);
-    EXPECT_STREQ(opened.chipId, "GT928S");
+    EXPECT_STREQ(opened.chipId, "VY200S");
     EXPECT_EQ(openedBuildCount, d.controller.getBuildCount(0));
     for (int image : {0, 1}) {
         const FwIdRecord id = d.controller.getFwIdRecord(image);
@@ -110,16 +110,16 @@ TEST_F(DialogCommandsTest, EditIdForAllImagesWritesTheCommonFieldsIntoEach)
         EXPECT_EQ(id.revId, (first.versionId << 8) | 9) << image;
     }
     // Each keeps its own chip.
-    EXPECT_STREQ(d.controller.getFwIdRecord(0).chipId, "GT928S");
-    EXPECT_STREQ(d.controller.getFwIdRecord(1).chipId, "GT928M");
-    EXPECT_EQ(text(kChipName), "GT928S");
+    EXPECT_STREQ(d.controller.getFwIdRecord(0).chipId, "VY200S");
+    EXPECT_STREQ(d.controller.getFwIdRecord(1).chipId, "VY200M");
+    EXPECT_EQ(text(kChipName), "VY200S");
     click(kSaveImages);
     EXPECT_EQ(storedIn("a.bin").id.taskId, 0x1234);
     EXPECT_EQ(storedIn("b.bin").id.taskId, 0x1234);
 
     // Images of other chips are not edited together.
     started();
-    loadChips({kGT928M, kGT911M});
+    loadChips({kVY200M, kKZ100M});
     scriptFwId({{FwIdField::TaskId, "1"}});
     click(kEditId);
     EXPECT_EQ(prompt.texts(), Texts{"The chip IDs are different"});
@@ -170,7 +170,7 @@ TEST_F(DialogCommandsTest, SetValueTakesBothPinOrderTexts)
 TEST_F(DialogCommandsTest, ParmCopyCopiesTheChosenGroupsIntoTheChosenImages)
 {
     CLundraxDlg& d = started();
-    loadChips({kGT928M, kGT928S, kGT928S});
+    loadChips({kVY200M, kVY200S, kVY200S});
     for (int image : {0, 1, 2}) {
         edit("TouchLevel", 10 + image, image);
         edit("HoverLevel", 20 + image, image);

@@ -50,12 +50,12 @@ TEST_F(ImageCommandsTest, LoadingImagesFillsTheImageComboAndEnablesTheImageContr
     EXPECT_NE(text(kFirmwareIdText), idTextOf("b.bin"));
     putByte("b.bin", kIdAddress + 1, bytes("a.bin").at(kIdAddress + 1));
     EXPECT_EQ(text(kFirmwareIdText), idTextOf("b.bin"));
-    EXPECT_EQ(text(kChipName), "GT928");
-    EXPECT_EQ(text(kFwFileName), "(FW_M_070_AB_GT928_V05_QEL)");
+    EXPECT_EQ(text(kChipName), "VY200");
+    EXPECT_EQ(text(kFwFileName), "(FW_M_070_AB_VY200_V05_QEL)");
     EXPECT_EQ(text(kRxPinOrder), "");
     EXPECT_EQ(text(kTxPinOrder), "");
-    EXPECT_EQ(d.controls().items(kRxChip), (Texts{"GT928", "GT928S"}));
-    EXPECT_EQ(d.controls().items(kTxChip), (Texts{"GT928", "GT928S"}));
+    EXPECT_EQ(d.controls().items(kRxChip), (Texts{"VY200", "VY200S"}));
+    EXPECT_EQ(d.controls().items(kTxChip), (Texts{"VY200", "VY200S"}));
     EXPECT_EQ(d.controls().current(kRxChip), 0);
     EXPECT_EQ(d.controls().current(kTxChip), 0);
     EXPECT_EQ(imageColumnWidths(), std::vector<std::vector<int>>(5, {70, 70}));
@@ -154,7 +154,7 @@ TEST_F(ImageCommandsTest, SavingInPlaceWritesTheSelectedImagesAndStopsAtAFailure
         EXPECT_EQ(prompt.texts(), Texts{"Please load the FW Bin file first."});
         prompt.clear();
     }
-    loadChips({kGT928M, kGT928S, kGT928S});
+    loadChips({kVY200M, kVY200S, kVY200S});
     const Stored before = storedIn("a.bin");
 
     // One image chosen: only it is written.
@@ -167,7 +167,7 @@ TEST_F(ImageCommandsTest, SavingInPlaceWritesTheSelectedImagesAndStopsAtAFailure
     EXPECT_EQ(storedIn("b.bin").touchLevel, 91);
     EXPECT_EQ(storedIn("b.bin").buildCount, before.buildCount + 1);
     EXPECT_EQ(text(kFirmwareIdText), idTextOf("b.bin"));
-    EXPECT_EQ(text(kChipName), "GT928S");
+    EXPECT_EQ(text(kChipName), "VY200S");
 
     // All images: the second cannot be replaced, the first stays saved and the
     // third is not tried.
@@ -187,7 +187,7 @@ TEST_F(ImageCommandsTest, SavingInPlaceWritesTheSelectedImagesAndStopsAtAFailure
 TEST_F(ImageCommandsTest, SavingOneImageAsWritesTheImageOrItsHeaderByTheChosenExtension)
 {
     CLundraxDlg& d = started();
-    loadChips({kGT928M, kGT928S});
+    loadChips({kVY200M, kVY200S});
     choose(kImageCombo, 2);
     edit("TouchLevel", 77, 1);
     const Bytes original = bytes("b.bin");
@@ -207,7 +207,7 @@ TEST_F(ImageCommandsTest, SavingOneImageAsWritesTheImageOrItsHeaderByTheChosenEx
         prompt.clear();
         load(kSaveImagesAs, {path(c.chosen)});
         const FileRequest request{FileDialog::Save, "Save As", " FW Bin File(*.bin)|*.bin| FW Header File(*.h)|*.h||",
-                                  "bin", "FW_M_070_AB_GT928S_V05_QEL.bin"};
+                                  "bin", "FW_M_070_AB_VY200S_V05_QEL.bin"};
         EXPECT_EQ(prompt.fileRequests(), std::vector<FileRequest>{request}) << c.chosen;
         EXPECT_EQ(prompt.texts(), c.messages) << c.chosen;
         EXPECT_EQ(exists(c.chosen), c.written) << c.chosen;
@@ -224,7 +224,7 @@ TEST_F(ImageCommandsTest, SavingOneImageAsWritesTheImageOrItsHeaderByTheChosenEx
 TEST_F(ImageCommandsTest, SavingAllImagesAsPutsEachBesideTheChosenName)
 {
     CLundraxDlg& d = started();
-    loadChips({kGT928M, kGT928S});
+    loadChips({kVY200M, kVY200S});
     edit("TouchLevel", 61, 0);
     edit("TouchLevel", 62, 1);
     std::filesystem::create_directories(path("v1.2"));
@@ -238,18 +238,18 @@ TEST_F(ImageCommandsTest, SavingAllImagesAsPutsEachBesideTheChosenName)
     const FileRequest request{FileDialog::Save, "Save As", " FW Bin File(*.bin)|*.bin||", "", ""};
     EXPECT_EQ(prompt.fileRequests(), std::vector<FileRequest>{request});
     EXPECT_TRUE(prompt.texts().empty());
-    EXPECT_EQ(filesIn("v1.2"), (std::set<std::string>{"release_M_070_AB_GT928M_V05_QEL.bin",
-                                                       "release_M_070_AB_GT928S_V05_QEL.bin"}));
-    EXPECT_EQ(storedIn("v1.2/release_M_070_AB_GT928M_V05_QEL.bin").touchLevel, 61);
-    EXPECT_EQ(storedIn("v1.2/release_M_070_AB_GT928S_V05_QEL.bin").touchLevel, 62);
-    EXPECT_EQ(text(kChipName), "GT928M");
+    EXPECT_EQ(filesIn("v1.2"), (std::set<std::string>{"release_M_070_AB_VY200M_V05_QEL.bin",
+                                                       "release_M_070_AB_VY200S_V05_QEL.bin"}));
+    EXPECT_EQ(storedIn("v1.2/release_M_070_AB_VY200M_V05_QEL.bin").touchLevel, 61);
+    EXPECT_EQ(storedIn("v1.2/release_M_070_AB_VY200S_V05_QEL.bin").touchLevel, 62);
+    EXPECT_EQ(text(kChipName), "VY200M");
     EXPECT_EQ(d.controller.binSelection, 0);
 }
 
 TEST_F(ImageCommandsTest, SavingAllImagesAsNeedsAgreeingChipsAndSuggestedNames)
 {
     CLundraxDlg& d = started();
-    loadChips({kGT928M, kGT911M});
+    loadChips({kVY200M, kKZ100M});
     click(kSaveImagesAs);
     EXPECT_EQ(prompt.texts(), Texts{"The chip IDs are different"});
     EXPECT_TRUE(prompt.fileRequests().empty());
@@ -274,15 +274,15 @@ TEST_F(ImageCommandsTest, TheChipIdsMustAgreeAcrossAllImages)
         std::vector<unsigned char> chips;
         bool agree;
     } cases[] = {
-        {{kGT928M, kGT928S}, true},
-        {{kGT928S, kGT928M, kGT928M}, true},
-        {{kGT928M, kGT928M}, true},
-        {{kGT928, kGT928}, true},
-        {{kGT928M}, true},
-        {{kGT928M, kGT911M}, false},
-        {{kGT928M, kGT911M, kGT928M}, false},
-        {{kGT928M, kGT928}, false},
-        {{kGT928, kGT928S}, false},
+        {{kVY200M, kVY200S}, true},
+        {{kVY200S, kVY200M, kVY200M}, true},
+        {{kVY200M, kVY200M}, true},
+        {{kVY200, kVY200}, true},
+        {{kVY200M}, true},
+        {{kVY200M, kKZ100M}, false},
+        {{kVY200M, kKZ100M, kVY200M}, false},
+        {{kVY200M, kVY200}, false},
+        {{kVY200, kVY200S}, false},
     };
     for (const auto& c : cases) {
         started();
