@@ -70,6 +70,25 @@ std::vector<std::string> splitCommandLine(const std::string& line)
     return args;
 }
 
+std::string quoteArgument(const std::string& argument)
+{
+    std::string quoted = "\"";
+    size_t slashes = 0;
+    for (const char c : argument) {
+        if (c == '\\') {
+            ++slashes;
+        } else {
+            if (c == '"')
+                quoted.append(slashes + 1, '\\');   // the run doubled, and one for the quote
+            slashes = 0;
+        }
+        quoted.push_back(c);
+    }
+    quoted.append(slashes, '\\');   // doubles the run before the closing quote
+    quoted.push_back('"');
+    return quoted;
+}
+
 namespace {
 
 // Programs closed while still running; each is reaped once it has ended.

@@ -36,6 +36,11 @@ inline constexpr int kStillActive = 259;
 // backslashes are plain characters. "" alone is an empty argument.
 std::vector<std::string> splitCommandLine(const std::string& commandLine);
 
+// `argument` in double quotes, written so that splitCommandLine gives it back
+// unchanged, whatever it holds: each quote becomes \", and a run of n
+// backslashes before a quote or before the closing quote becomes 2n.
+std::string quoteArgument(const std::string& argument);
+
 // A started program. Destroying it closes it without stopping the program; a
 // program still running then is reaped once it has ended. Used by one thread.
 class Process {

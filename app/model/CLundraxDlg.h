@@ -33,6 +33,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -280,6 +281,9 @@ private:
     void saveImagesAs();
     void saveOneImageAs();
     void saveAllImagesAs();
+    // Where saving all images as `base` puts each image, in load order; none,
+    // after a message, when a name is empty or two images would share a file.
+    std::optional<std::vector<std::string>> saveAllTargets(const std::string& base);
     void dumpChangedValue();
     void selectImage(int selection);
     void setImageColumnWidths(int selection);

@@ -15,10 +15,13 @@
 #include "app/model/SettingsKeys.h"
 #include "platform/Paths.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <initializer_list>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -33,7 +36,6 @@ const char* const kSaveBinFailed = "Save Bin file failed!";
 const char* const kSaveHeaderFailed = "Save Header file failed!";
 const char* const kChipIdsDiffer = "The chip IDs are different";
 const char* const kCannotOpenFile = "can not open file!!!\n.";
-const char* const kEmptySuggestedName = "The suggested file name is empty.";
 
 // File dialogs: titles and filters.
 const char* const kLoadOfflineTitle = "Load FW Register Table";
@@ -535,6 +537,35 @@ void CLundraxDlg::saveOneImageAs()
     showImageTexts();
 }
 
+std::optional<std::vector<std::string>> CLundraxDlg::saveAllTargets(const std::string& base)
+{
+    // Asked with the build time kept: the check writes nothing into a working
+    // copy. Saving stamps the build time itself.
+    std::vector<std::string> targets;
+    std::vector<std::filesystem::path> files;
+    const int images = static_cast<int>(controller.binNames.size());
+    for (int i = 0; i < images; ++i) {
+        std::string name = controller.makeFwFileNameOfBin(true, i);
+        if (name.empty()) {
+            prompt.show("The suggested file name of " + controller.binNames[static_cast<std::size_t>(i)]
+                        + " is empty; nothing was saved.");
+            return std::nullopt;
+        }
+        if (name.rfind(kSuggestedNamePrefix, 0) == 0)
+            name.erase(0, std::strlen(kSuggestedNamePrefix));
+        const std::string target = base + "_" + name + ".bin";
+        // One file under two spellings counts as the same name.
+        const std::filesystem::path file = std::filesystem::path(target).lexically_normal();
+        if (std::find(files.begin(), files.end(), file) != files.end()) {
+            prompt.show("Two images would be saved as " + target + "; nothing was saved.");
+            return std::nullopt;
+        }
+        targets.push_back(target);
+        files.push_back(file);
+    }
+    return targets;
+}
+
 void CLundraxDlg::saveAllImagesAs()
 {
     if (!chipIdsAgree()) {
@@ -542,24 +573,17 @@ void CLundraxDlg::saveAllImagesAs()
         return;
     }
     const std::optional<std::string> path = prompt.saveFile(kSaveAsTitle, kImageFilter, "", "");
-    if (!path)
+    if (!path || platform::extensionOfPath(*path) != "bin")
         return;
     // Each image goes beside the chosen name, the chosen name's extension
-    // replaced by "_" and the image's suggested name.
-    const std::string base = platform::pathWithoutExtension(*path);
-    const bool asBin = platform::extensionOfPath(*path) == "bin";
-    const int images = static_cast<int>(controller.binNames.size());
+    // replaced by "_" and the image's suggested name. Every name is checked
+    // before the first image is written, so that no image replaces another.
+    const std::optional<std::vector<std::string>> targets = saveAllTargets(platform::pathWithoutExtension(*path));
+    if (!targets)
+        return;
+    const int images = static_cast<int>(targets->size());
     for (int i = 0; i < images; ++i) {
-        std::string name = controller.makeFwFileNameOfBin(false, i);
-        if (!asBin)
-            continue;
-        if (name.empty()) {
-            prompt.show(kEmptySuggestedName);
-            return;
-        }
-        if (name.rfind(kSuggestedNamePrefix, 0) == 0)
-            name.erase(0, std::strlen(kSuggestedNamePrefix));
-        const std::string target = base + "_" + name + ".bin";
+        const std::string& target = (*targets)[static_cast<std::size_t>(i)];
         if (!controller.saveBin(target.c_str(), i)) {
             prompt.show(kSaveBinFailed);
             continue;

@@ -5,7 +5,10 @@
 // Paths join with '/' where the tool's Windows settings joined with a
 // backslash. The program and its arguments go to platform::startProcess as
 // one Windows-style command line, built in a growing string (the working-copy
-// paths can be long).
+// paths can be long). Each working-copy path is quoted so that the splitter
+// hands it back unchanged: a file name may hold quotes, backslashes and
+// blanks, and must neither split nor turn into a switch of the tool. The tool
+// folder, the tool's names and its parameter words go in as they are set.
 
 #include "app/model/FwRecordController.h"
 
@@ -137,7 +140,7 @@ bool FwRecordController::burn(bool autoBack, bool paramOnly)
     const std::string program = folder + "/" + command.cmd;
     std::string commandLine = " /C " + folder + "/" + command.updateFwCmd;
     for (int image : selectedBins)
-        commandLine += " \"" + burnImagePath(image) + "\"";
+        commandLine += " " + platform::quoteArgument(burnImagePath(image));
     if (paramOnly)
         commandLine += " /r";
     commandLine += " " + command.updateFwCmdParam;
@@ -172,7 +175,7 @@ bool FwRecordController::burnCascade(bool, bool)
         }
     }
     for (int image : order)
-        commandLine += " \"" + burnImagePath(image) + "\"";
+        commandLine += " " + platform::quoteArgument(burnImagePath(image));
     commandLine += " " + command.updateFwCmdParam;
 
     removeFile(platform::joinPath(toolFolder, "nUpdateFW.log"));

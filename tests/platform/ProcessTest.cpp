@@ -44,6 +44,45 @@ TEST(SplitCommandLine, FollowsTheWindowsRules)
         EXPECT_EQ(platform::splitCommandLine(c.line), c.args) << "[" << c.line << "]";
 }
 
+// Quoted and joined, any arguments split back into themselves; the quoted
+// forms are exactly those the Windows rules need.
+TEST(QuoteArgument, TheSplitterGivesEachArgumentBack)
+{
+    struct Case {
+        std::string arg;
+        std::string quoted;
+    };
+    const Case cases[] = {
+        {"", "\"\""},
+        {"plain", "\"plain\""},
+        {"a b\tc", "\"a b\tc\""},
+        {"q\"", "\"q\\\"\""},
+        {"a\" -r \"b", "\"a\\\" -r \\\"b\""},
+        {"\"\"", "\"\\\"\\\"\""},
+        {"a\\\"b", "\"a\\\\\\\"b\""},
+        {"a\\\\\"b", "\"a\\\\\\\\\\\"b\""},
+        {"end\\", "\"end\\\\\""},
+        {"end\\\\", "\"end\\\\\\\\\""},
+        {"a\\b\\\\c", "\"a\\b\\\\c\""},
+        {"$(x) `y` -r", "\"$(x) `y` -r\""},
+    };
+    Args all;
+    std::string line;
+    for (const Case& c : cases) {
+        const std::string quoted = platform::quoteArgument(c.arg);
+        EXPECT_EQ(quoted, c.quoted) << "[" << c.arg << "]";
+        EXPECT_EQ(platform::splitCommandLine(quoted), Args{c.arg}) << "[" << c.arg << "]";
+        all.push_back(c.arg);
+        line += " " + quoted;
+    }
+    // A trailing backslash does not leave the quote open for the next one.
+    EXPECT_EQ(platform::splitCommandLine(line + " /r"), [&] {
+        Args withSwitch = all;
+        withSwitch.push_back("/r");
+        return withSwitch;
+    }());
+}
+
 class ProcessTest : public ::testing::Test {
 protected:
     TempFiles temp;

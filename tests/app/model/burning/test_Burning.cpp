@@ -65,6 +65,7 @@ protected:
     {
         ASSERT_TRUE(controller->loadOfflineTable(copyExample(table).c_str()));
         for (const std::string& name : names) {
+            fs::create_directories((dir / name).parent_path());
             fs::copy_file(example(image), dir / name, fs::copy_options::overwrite_existing);
             ASSERT_TRUE(loadImage(path(name))) << name;
         }
@@ -136,6 +137,60 @@ TEST_F(BurnTest, KezBurnStartsTheToolWithTheSelectedWorkingCopies)
         EXPECT_EQ(fs::path(platform::currentDir()), programDir);   // left there
     }
     EXPECT_TRUE(pauses.empty());
+}
+
+// Paths a file system allows that the command line must not split, shorten or
+// turn into switches. Image names cannot hold a backslash (it separates like
+// '/'), so the backslashes sit in folder names.
+TEST_F(BurnTest, EveryWorkingCopyPathReachesTheToolAsOneArgument)
+{
+    struct Row {
+        std::string folder;   // below the scratch folder; "" for itself
+        std::string name;
+    };
+    const Row rows[] = {
+        {"", "quote\".bin"},
+        {"", "a\" -r \"b.bin"},
+        {"", "x\" \"y.bin"},
+        {"", "\"\".bin"},
+        {"", "a b\tc.bin"},
+        {"", "$(x).bin"},
+        {"", "-r.bin"},
+        {"one\\\"q", "a.bin"},
+        {"two\\\\\"q", "b.bin"},
+        {"tail\\", "c.bin"},
+        {"mix \\\\\\\" -r", "d.bin"},
+    };
+    std::vector<std::string> names;
+    Args copies;
+    for (const Row& row : rows) {
+        const std::string relative = row.folder.empty() ? row.name : row.folder + "/" + row.name;
+        names.push_back(relative);
+        copies.push_back(row.folder.empty() ? workingCopy(row.name)
+                                            : path(row.folder + "/tmpBinary_" + row.name));
+    }
+    auto expected = [&](const char* tool, bool paramOnly, const Args& params) {
+        Args args = {"/C", toolDir + "/" + tool};
+        args.insert(args.end(), copies.begin(), copies.end());
+        if (paramOnly)
+            args.push_back("/r");
+        args.insert(args.end(), params.begin(), params.end());
+        return args;
+    };
+
+    loadKez(names);
+    for (bool paramOnly : {false, true}) {
+        EXPECT_TRUE(controller->burn(false, paramOnly));
+        EXPECT_EQ(ran().args, expected("UpdateFwKez", paramOnly, {"-speed", "400"})) << paramOnly;
+    }
+
+    controller->reset();
+    std::vector<int> chipTypes;   // master, then the slaves in table order
+    for (size_t i = 0; i < names.size(); ++i)
+        chipTypes.push_back(static_cast<int>(i) + 1);
+    loadVyl(names, chipTypes);
+    EXPECT_TRUE(controller->burn(false, true));
+    EXPECT_EQ(ran().args, expected("nUpdateFw", false, {"-cascade"}));
 }
 
 TEST_F(BurnTest, TheMtuSettingPicksTheToolFolder)

@@ -246,6 +246,71 @@ TEST_F(ImageCommandsTest, SavingAllImagesAsPutsEachBesideTheChosenName)
     EXPECT_EQ(d.controller.binSelection, 0);
 }
 
+// chipTable() with Rx chip names that carry the family mark: asking for a
+// name to save under can stamp the build time into a working copy.
+std::string familyChipTable()
+{
+    std::string t = chipTable();
+    const std::string head = "Pin Assignment,Rx\n";
+    const std::size_t row = t.find(head);
+    EXPECT_NE(row, std::string::npos);
+    if (row != std::string::npos) {
+        const std::size_t names = row + head.size();
+        t.replace(names, t.find('\n', names) - names, "chip,KZMNPS1M,KZMNPS1S,KZMNPS2M,KZMNPS1");
+    }
+    return t;
+}
+
+TEST_F(ImageCommandsTest, SavingAllImagesAsWritesNothingWhenTwoImagesWouldShareAFile)
+{
+    struct Case {
+        std::string vendorA;   // empty: as the image has it
+        std::string vendorB;
+        std::string shared;    // the file both would go to, as the second names it
+    };
+    const Case cases[] = {
+        {"", "", "release_M_070_AB_KZMNPS1M_V05_QEL.bin"},
+        // One file under two spellings.
+        {"/", "/./", "release_M_070_/./_KZMNPS1M_V05_QEL.bin"},
+    };
+    for (const Case& c : cases) {
+        CLundraxDlg& d = started();
+        load(kLoadOfflineTable, {files.write("family.csv", familyChipTable())});
+        std::vector<std::string> paths;
+        for (const char* name : {"a.bin", "b.bin"}) {
+            paths.push_back(copyExampleAs("offline_pins.bin", name));
+            putByte(name, kIdAddress, 0x28);   // the same master chip
+        }
+        load(kLoadImages, paths);
+        // Both identity blocks edited, so that a name asked for with the
+        // build time not kept would stamp the time.
+        for (int image : {0, 1}) {
+            FwIdRecord id = d.controller.getFwIdRecord(image);
+            id.taskId ^= 0x0101;
+            const std::string& vendor = image == 0 ? c.vendorA : c.vendorB;
+            if (!vendor.empty())
+                std::snprintf(id.itoVendor, sizeof id.itoVendor, "%s", vendor.c_str());
+            d.controller.writeFwIdBlock(id, image);
+        }
+        ASSERT_TRUE(d.controller.isFamilyChip());
+        ASSERT_TRUE(d.controller.idBlockChanged());
+        clock.set({2031, 12, 24, 23, 59, 0});
+        const std::set<std::string> before = filesIn();
+        const Bytes copyA = bytes("tmpBinary_a.bin");
+        const Bytes copyB = bytes("tmpBinary_b.bin");
+        prompt.clear();
+
+        load(kSaveImagesAs, {path("release.bin")});
+        EXPECT_EQ(prompt.texts(), Texts{"Two images would be saved as " + path(c.shared) + "; nothing was saved."})
+            << c.vendorB;
+        EXPECT_EQ(filesIn(), before) << c.vendorB;
+        EXPECT_EQ(bytes("tmpBinary_a.bin"), copyA) << c.vendorB;
+        EXPECT_EQ(bytes("tmpBinary_b.bin"), copyB) << c.vendorB;
+        EXPECT_EQ(d.controller.getBuildCount(0), storedIn("a.bin").buildCount);
+        EXPECT_EQ(d.controller.getBuildCount(1), storedIn("b.bin").buildCount);
+    }
+}
+
 TEST_F(ImageCommandsTest, SavingAllImagesAsNeedsAgreeingChipsAndSuggestedNames)
 {
     CLundraxDlg& d = started();
@@ -262,9 +327,12 @@ TEST_F(ImageCommandsTest, SavingAllImagesAsNeedsAgreeingChipsAndSuggestedNames)
     loadImages("offline_bits.bin", {"k1.bin", "k2.bin"});
     prompt.clear();
     const std::set<std::string> before = filesIn();
+    const Bytes copy = bytes("tmpBinary_k1.bin");
     load(kSaveImagesAs, {path("release.bin")});
-    EXPECT_EQ(prompt.texts(), Texts{"The suggested file name is empty."});
+    EXPECT_EQ(prompt.texts(), Texts{"The suggested file name of k1.bin is empty; nothing was saved."});
     EXPECT_EQ(filesIn(), before);
+    EXPECT_EQ(bytes("tmpBinary_k1.bin"), copy);
+    EXPECT_EQ(d.controller.getBuildCount(0), storedIn("k1.bin").buildCount);
     EXPECT_TRUE(d.chipIdsAgree());
 }
 
