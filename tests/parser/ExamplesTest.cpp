@@ -1,9 +1,12 @@
-// The tables in examples/ parse to the tables they describe, and every .tbl
-// twin is the scrambled form of its .csv and parses the same.
+// The tests' copies of the example tables (tests/fixtures/) parse to the
+// tables they describe. The examples themselves are the user's to change, so
+// they are held only to what a save in the program keeps: every table parses,
+// and every .tbl twin is the scrambled form of its .csv and parses the same.
 
 #include "parser/CCfgParser.h"
 #include "parser/CCsvParser.h"
 
+#include "tests/Fixtures.h"
 #include "tests/parser/ParserFixture.h"
 
 #include <gtest/gtest.h>
@@ -15,10 +18,7 @@
 
 namespace {
 
-std::string examplePath(const std::string& name)
-{
-    return (std::filesystem::path(LUNDRAX_TEST_SOURCE_DIR) / "examples" / name).string();
-}
+constexpr const char* kTables[] = {"offline_bits", "offline_pins", "online"};
 
 struct Expected {
     const char* name;
@@ -67,7 +67,7 @@ void expectPins(const ChipPin& chip, const char* name, int id, int pins, const s
 
 TEST(Examples, ScrambledTwinsAreInSync)
 {
-    for (const char* base : {"offline_bits", "offline_pins", "online"}) {
+    for (const char* base : kTables) {
         std::string plain = TempFiles::read(examplePath(std::string(base) + ".csv"));
         ASSERT_FALSE(plain.empty()) << base;
         std::string text;
@@ -79,9 +79,9 @@ TEST(Examples, ScrambledTwinsAreInSync)
     }
 }
 
-TEST(Examples, OfflineBitTable)
+TEST(ExampleFixtures, OfflineBitTable)
 {
-    Parsed p = parseFile(examplePath("offline_bits.csv"));
+    Parsed p = parseFile(fixturePath("offline_bits.csv"));
     const RegisterTable& t = *p.table;
     EXPECT_EQ(p.out, "");
     EXPECT_EQ(t.fileType, 2);
@@ -109,9 +109,9 @@ TEST(Examples, OfflineBitTable)
     EXPECT_EQ(t.itoOrderCount + t.txOrderCount, 0);
 }
 
-TEST(Examples, OfflineByteTableWithPinSections)
+TEST(ExampleFixtures, OfflineByteTableWithPinSections)
 {
-    Parsed p = parseFile(examplePath("offline_pins.csv"));
+    Parsed p = parseFile(fixturePath("offline_pins.csv"));
     const RegisterTable& t = *p.table;
     EXPECT_EQ(t.fileType, 5);
     EXPECT_EQ(t.startAddr, 0x8000u);
@@ -164,9 +164,9 @@ TEST(Examples, OfflineByteTableWithPinSections)
     EXPECT_EQ(t.ctrlPins[1].values[1], 33);
 }
 
-TEST(Examples, OnlineTable)
+TEST(ExampleFixtures, OnlineTable)
 {
-    Parsed p = parseFile(examplePath("online.csv"));
+    Parsed p = parseFile(fixturePath("online.csv"));
     const RegisterTable& t = *p.table;
     EXPECT_EQ(t.fileType, 1);
     EXPECT_STREQ(t.mainCodeId, "01 02 05 01");
@@ -227,25 +227,40 @@ void expectSameTables(const RegisterTable& a, const RegisterTable& b)
     }
 }
 
-TEST(Examples, TwinsParseTheSame)
+// Every example table is a table of its kind, and its twin parses the same.
+TEST(Examples, TablesParseAndTwinsParseTheSame)
 {
-    for (const char* base : {"offline_bits", "offline_pins", "online"}) {
+    const int kinds[] = {2, 5, 1};   // off-line bit table, byte table with pins, on-line
+    for (size_t i = 0; i < std::size(kTables); ++i) {
+        const std::string base = kTables[i];
         SCOPED_TRACE(base);
-        Parsed plain = parseFile(examplePath(std::string(base) + ".csv"));
-        Parsed tbl = parseFile(examplePath(std::string(base) + ".tbl"));
+        Parsed plain = parseFile(examplePath(base + ".csv"));
+        Parsed tbl = parseFile(examplePath(base + ".tbl"));
+        EXPECT_EQ(plain.table->fileType, kinds[i]) << plain.out;
+        EXPECT_GT(plain.table->registerCount, 0);
+        expectSameTables(*plain.table, *tbl.table);
+    }
+}
+
+TEST(ExampleFixtures, TwinsParseTheSame)
+{
+    for (const char* base : kTables) {
+        SCOPED_TRACE(base);
+        Parsed plain = parseFile(fixturePath(std::string(base) + ".csv"));
+        Parsed tbl = parseFile(fixturePath(std::string(base) + ".tbl"));
         ASSERT_GE(plain.table->fileType, 0);
         expectSameTables(*plain.table, *tbl.table);
     }
     // Scrambled tables count the order rows among the non-reserved registers.
-    Parsed tbl = parseFile(examplePath("offline_pins.tbl"));
+    Parsed tbl = parseFile(fixturePath("offline_pins.tbl"));
     EXPECT_EQ(tbl.table->nonReservedCount, 14);
     EXPECT_EQ(tbl.table->itoOrderStart, 4);
     EXPECT_EQ(tbl.table->txOrderStart, 8);
 }
 
-TEST(Examples, KeyValueFile)
+TEST(ExampleFixtures, KeyValueFile)
 {
-    CCfgParser parser(examplePath("settings.cfg").c_str());
+    CCfgParser parser(fixturePath("settings.cfg").c_str());
     const std::vector<Config>& c = CCfgParserAccess::content(parser);
     ASSERT_EQ(c.size(), 5u);
     const std::pair<const char*, int> expected[] = {

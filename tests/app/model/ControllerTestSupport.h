@@ -5,6 +5,7 @@
 // recording pages.
 
 #include "app/model/FwRecordController.h"
+#include "tests/Fixtures.h"
 #include "tests/app/model/FakeUserPrompt.h"
 #include "tests/app/model/RecordingPage.h"
 
@@ -67,10 +68,10 @@ protected:
         return path(name);
     }
 
-    // An example table from examples/.
+    // The tests' copy of an example file (tests/fixtures/).
     static std::string example(const std::string& name)
     {
-        return std::string(LUNDRAX_TEST_SOURCE_DIR) + "/examples/" + name;
+        return fixturePath(name);
     }
 
     FwRecord record(const std::string& name) const

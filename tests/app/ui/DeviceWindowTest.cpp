@@ -12,6 +12,7 @@
 #include "app/ui/RegisterListModel.h"
 #include "app/ui/RegisterShowPageView.h"
 #include "platform/ostrel/VirtualController.h"
+#include "tests/Fixtures.h"
 #include "tests/app/model/FakeUserPrompt.h"
 #include "tests/app/ui/QtTestSupport.h"
 #include "tests/common/textfile/TempFiles.h"
@@ -36,7 +37,7 @@ protected:
         prompt.setWorkArea(rectAt(0, 0, 1600, 1000));
         device().reset();
         std::string error;
-        ASSERT_TRUE(device().loadRamImage(std::string(LUNDRAX_TEST_SOURCE_DIR) + "/examples/virtual_ostrel.ram", error))
+        ASSERT_TRUE(device().loadRamImage(fixturePath("virtual_ostrel.ram"), error))
             << error;
     }
 
@@ -58,7 +59,7 @@ protected:
         view->start();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
         const std::string table = files.path("online.csv");
-        std::filesystem::copy_file(std::string(LUNDRAX_TEST_SOURCE_DIR) + "/examples/online.csv", table);
+        std::filesystem::copy_file(fixturePath("online.csv"), table);
         ASSERT_TRUE(dlg->controller.loadOnlineTable(table.c_str()));
         dlg->setItemText(kOnlineTableName, "online.csv");
         dlg->buildTabsAndTree();

@@ -10,6 +10,7 @@
 #include "app/ui/QtUiDispatcher.h"
 #include "app/ui/QtUserPrompt.h"
 #include "app/ui/RegisterShowPageView.h"
+#include "tests/Fixtures.h"
 #include "tests/app/ui/QtTestSupport.h"
 #include "tests/common/textfile/TempFiles.h"
 
@@ -79,7 +80,7 @@ protected:
     {
         settings::setSettingsFolder(files.dir());
         for (const char* name : {"offline_pins.csv", "offline_pins.bin"})
-            std::filesystem::copy_file(std::string(LUNDRAX_TEST_SOURCE_DIR) + "/examples/" + name, files.path(name));
+            std::filesystem::copy_file(fixturePath(name), files.path(name));
         dlg = std::make_unique<CLundraxDlg>(prompt, ui, pages);
         view = std::make_unique<CLundraxDlgView>(*dlg, ui);
         prompt.setParent(view.get());

@@ -6,6 +6,7 @@
 #include "app/ui/ControlNames.h"
 #include "app/ui/QtUiDispatcher.h"
 #include "app/ui/RegisterShowPageView.h"
+#include "tests/Fixtures.h"
 #include "tests/app/model/FakeUserPrompt.h"
 #include "tests/app/ui/QtTestSupport.h"
 #include "tests/common/textfile/TempFiles.h"
@@ -51,7 +52,7 @@ protected:
     void loadTable()
     {
         const std::string table = path("offline_pins.csv");
-        std::filesystem::copy_file(std::string(LUNDRAX_TEST_SOURCE_DIR) + "/examples/offline_pins.csv", table);
+        std::filesystem::copy_file(fixturePath("offline_pins.csv"), table);
         ASSERT_TRUE(dlg->controller.loadOfflineTable(table.c_str()));
         dlg->buildTabsAndTree();
     }

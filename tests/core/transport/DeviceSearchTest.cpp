@@ -20,6 +20,7 @@
 #include "platform/hid/HidrawEnumerator.h"
 #include "platform/hid/VirtualHidRegistry.h"
 #include "VirtualTestUtil.h"
+#include "tests/Fixtures.h"
 
 using namespace Qel::Model;
 using platform::RawHidInterface;
@@ -350,7 +351,7 @@ TEST_F(DefaultSearch, TheExampleFileDescribesEveryKind)
 {
     std::string error;
     ASSERT_TRUE(platform::VirtualHidRegistry::instance().loadFile(
-        std::string(LUNDRAX_TEST_SOURCE_DIR) + "/examples/virtual-controllers.txt", &error))
+        fixturePath("virtual-controllers.txt"), &error))
         << error;
     DeviceSearcher search(new HidDevSearcher(std::make_shared<platform::VirtualHidEnumerator>()));
     std::vector<std::string> kinds;

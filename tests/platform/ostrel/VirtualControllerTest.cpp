@@ -4,6 +4,7 @@
 #include "platform/ostrel/Ostrel.h"
 #include "platform/ostrel/VirtualController.h"
 
+#include "tests/Fixtures.h"
 #include "tests/common/textfile/TempFiles.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ protected:
 
     static std::string example(const std::string& name)
     {
-        return std::string(LUNDRAX_TEST_SOURCE_DIR) + "/examples/" + name;
+        return fixturePath(name);
     }
 
     static Bytes readWord(OstrelHandle h, uint32_t address)

@@ -349,7 +349,7 @@ TEST_F(BurnTest, TheExampleLauncherRunsTheUpdateToolOnLinux)
 {
     const fs::path tools = dir / "tools";
     fs::create_directories(tools);
-    fs::create_symlink(example("tools/update-tool-launcher.sh"), tools / "update-tool-launcher.sh");
+    fs::create_symlink(examplePath("tools/update-tool-launcher.sh"), tools / "update-tool-launcher.sh");
     fs::create_symlink(standInTool(), tools / "UpdateFwKez");
     settings->stu = tools.string();
     settings->updateFw.cmd = "update-tool-launcher.sh";

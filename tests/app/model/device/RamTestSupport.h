@@ -1,8 +1,9 @@
 #pragma once
 
 // Controller tests against the virtual controller: the stand-in loaded with
-// examples/virtual_ostrel.ram, a recording progress window, helpers to load
-// the example tables and images and to build call-log lines.
+// the tests' copy of the example RAM image (tests/fixtures/), a recording
+// progress window, helpers to load the example tables and images and to build
+// call-log lines.
 
 #include "platform/ostrel/VirtualController.h"
 #include "tests/app/model/RecordingProgress.h"

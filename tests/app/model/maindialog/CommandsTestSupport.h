@@ -5,6 +5,7 @@
 // example tables and images in the scratch folder, with a fixed clock.
 
 #include "platform/Clock.h"
+#include "tests/Fixtures.h"
 #include "tests/app/model/images/ImageTestSupport.h"
 #include "tests/app/model/maindialog/MainDialogTestSupport.h"
 
@@ -40,7 +41,7 @@ inline constexpr int kIdLength = 64;
 // chip, a master of another, and a chip without the mark.
 inline std::string chipTable()
 {
-    std::string t = TempFiles::read(std::string(LUNDRAX_TEST_SOURCE_DIR) + "/examples/offline_pins.csv");
+    std::string t = TempFiles::read(fixturePath("offline_pins.csv"));
     const std::string rx = "Pin Assignment,Rx\nchip,VY200,VY200S\nid,0x28,0x29\npins,4,3\n,CIN0,CIN7\n,CIN1,CIN8\n"
                            ",CIN2,CIN9\n,CIN3,\n";
     const std::size_t at = t.find(rx);
@@ -157,7 +158,7 @@ protected:
     {
         const std::string target = path(name);
         std::filesystem::create_directories(std::filesystem::path(target).parent_path());
-        std::filesystem::copy_file(std::string(LUNDRAX_TEST_SOURCE_DIR) + "/examples/" + example, target,
+        std::filesystem::copy_file(fixturePath(example), target,
                                    std::filesystem::copy_options::overwrite_existing);
         return target;
     }

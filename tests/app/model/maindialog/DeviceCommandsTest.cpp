@@ -7,6 +7,7 @@
 #include "app/model/ProgressState.h"
 #include "platform/Clock.h"
 #include "platform/ostrel/VirtualController.h"
+#include "tests/Fixtures.h"
 #include "tests/app/model/maindialog/MainDialogTestSupport.h"
 
 #include <algorithm>
@@ -24,7 +25,7 @@ constexpr const char* kReadingText = "Reading parameter values, please waiting..
 constexpr const char* kWritingText = "Writing parameter values, please waiting...";
 
 // The RAM values of the example on-line table's records in
-// examples/virtual_ostrel.ram.
+// the tests' copy of the example RAM image.
 const std::map<std::string, std::string> kExampleRam = {
     {"MaxX", "1024"},    {"MaxY", "600"},      {"TouchCount", "2"},    {"FrameCounter", "123456"},
     {"RawBase", "3000"}, {"RawNoise", "25"},   {"EN_RAW", "1"},        {"MAX_ITO_LINE", "32"},
@@ -104,7 +105,7 @@ protected:
     {
         device().reset();
         std::string error;
-        ASSERT_TRUE(device().loadRamImage(std::string(LUNDRAX_TEST_SOURCE_DIR) + "/examples/virtual_ostrel.ram", error))
+        ASSERT_TRUE(device().loadRamImage(fixturePath("virtual_ostrel.ram"), error))
             << error;
     }
 

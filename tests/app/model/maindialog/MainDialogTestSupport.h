@@ -8,6 +8,7 @@
 
 #include "app/model/CLundraxDlg.h"
 #include "app/model/RegisterShowPageFactory.h"
+#include "tests/Fixtures.h"
 #include "tests/app/model/FakeUserPrompt.h"
 #include "tests/app/model/pages/QueueDispatcher.h"
 #include "tests/common/textfile/TempFiles.h"
@@ -59,7 +60,7 @@ protected:
     // Copies an example file into the scratch folder; its path back.
     std::string copyExample(const std::string& name) const
     {
-        std::filesystem::copy_file(std::string(LUNDRAX_TEST_SOURCE_DIR) + "/examples/" + name, path(name),
+        std::filesystem::copy_file(fixturePath(name), path(name),
                                    std::filesystem::copy_options::overwrite_existing);
         return path(name);
     }

@@ -1,8 +1,10 @@
 #pragma once
 
 // A scratch folder for the settings-file tests, whole-file writes and reads
-// of the settings files in it, and the examples folder.
+// of the settings files in it, and the tests' copies of the example settings
+// files.
 
+#include "tests/Fixtures.h"
 #include "tests/common/textfile/TempFiles.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +21,7 @@ protected:
 
     static std::string example(const std::string& name)
     {
-        return std::string(LUNDRAX_TEST_SOURCE_DIR) + "/examples/" + name;
+        return fixturePath(name);
     }
 
     TempFiles temp;

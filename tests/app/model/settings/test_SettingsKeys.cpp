@@ -1,7 +1,9 @@
 #include "app/model/SettingsKeys.h"
+#include "parser/CCsvParser.h"
 #include "platform/PrivateProfile.h"
 #include "tests/app/model/settings/SettingsTestSupport.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -128,13 +130,22 @@ TEST_F(SettingsKeysTest, TheExamplesHoldEveryKey)
         {"offlinetool.ini", "nUpdateFw", "TimeoutPerChip"},
         {"onlinetool.ini", "BootFlow", "QueryRecal"},
     };
+    // examples/ itself: a save in the program adds keys but never drops one.
     for (const Key& k : keys)
-        EXPECT_NE(platform::profileGetString(example(k.file), k.section, k.key, "<absent>"), "<absent>")
+        EXPECT_NE(platform::profileGetString(examplePath(k.file), k.section, k.key, "<absent>"), "<absent>")
             << k.file << " [" << k.section << "] " << k.key;
-    // A page for every group of the example tables.
-    for (const char* page : {"General", "Palm", "DefineTable", "Touch", "Order", "Hover"})
-        EXPECT_NE(platform::profileGetString(example("offlinetool.ini"), "ParmPhase", page, "<absent>"), "<absent>")
-            << page;
+    // A page phase for every group of the example off-line tables.
+    for (const char* table : {"offline_bits.csv", "offline_pins.csv"}) {
+        const auto parser = std::make_unique<CCsvParser>(examplePath(table).c_str());
+        const auto parsed = std::make_unique<RegisterTable>(parser->getTable());
+        ASSERT_GT(parsed->registerCount, 0) << table;
+        for (int i = 0; i < parsed->registerCount; ++i) {
+            const std::string page = parsed->registers[i].section;
+            EXPECT_NE(platform::profileGetString(examplePath("offlinetool.ini"), "ParmPhase", page, "<absent>"),
+                      "<absent>")
+                << table << ": " << page;
+        }
+    }
 }
 
 } // namespace

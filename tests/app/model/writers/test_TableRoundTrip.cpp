@@ -201,7 +201,7 @@ TEST_F(TableRoundTrip, EveryExampleTableWrittenPlainAndScrambledReadsBackEqual)
         }
         controller->reset();
     }
-    EXPECT_GE(tables, 6) << "the examples folder holds the plain and scrambled tables";
+    EXPECT_GE(tables, 6) << "the fixtures folder holds the plain and scrambled tables";
 }
 
 // Tables that need the writers' care: a main-code id of "None" with and
