@@ -49,6 +49,8 @@ def pins_image():
     put(image, start + 0x10, be32(1 << 24))
     # 0x14: HoverLevel (bytes 0-1), HoverDebounce (byte 2)
     put(image, start + 0x14, (30).to_bytes(2, "big") + bytes([5, 0]))
+    # 0x18: panel width (Tx lines) 3, panel height (Rx lines) 4, 2 spare bytes
+    put(image, start + 0x18, [3, 4, 0, 0])
     # MainCodeID
     put(image, 0x8040, [1, 2, 5, 1])
     # firmware-ID block (64 bytes at 0x9f00): chip 0x28, ITO size "070",
