@@ -16,14 +16,20 @@ deps:
 build/build.ninja: | deps
 	cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DLUNDRAX_TESTS=OFF
 
-# Starts the program from its output folder, next to its libraries and
-# res/Command.db; the settings files are read from and written there. Its
-# controller is the Ostrel stand-in's virtual one, holding the RAM of
-# examples/virtual_ostrel.ram unless LUNDRAX_VIRTUAL_OSTREL names another
-# file (set it empty for no controller).
+# The program's own folder: a copy of examples/, made when it is missing
+# (delete it to start again), so that saves never touch the checkout.
+RUN_DIR = build/run
+
+# Starts the program in $(RUN_DIR): its file dialogs open there, and it reads
+# and writes its settings files there. res/ beside them leads to the command
+# database in the output folder. Its controller is the Ostrel stand-in's
+# virtual one, holding the RAM of $(RUN_DIR)/virtual_ostrel.ram unless
+# LUNDRAX_VIRTUAL_OSTREL names another file (set it empty for no controller).
 run: deps build/build.ninja
 	cmake --build build -j $(JOBS) --target lundrax
-	cd build/bin && LUNDRAX_VIRTUAL_OSTREL="$${LUNDRAX_VIRTUAL_OSTREL-$(CURDIR)/examples/virtual_ostrel.ram}" exec ./lundrax
+	@[ -d $(RUN_DIR) ] || { cp -R examples $(RUN_DIR) && echo "$(RUN_DIR): a copy of examples/ to work in"; }
+	@ln -sfn ../bin/res $(RUN_DIR)/res
+	cd $(RUN_DIR) && LUNDRAX_VIRTUAL_OSTREL="$${LUNDRAX_VIRTUAL_OSTREL-$(CURDIR)/$(RUN_DIR)/virtual_ostrel.ram}" exec ../bin/lundrax
 
 # Unit tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 unit: deps

@@ -11,6 +11,7 @@
 #include "app/ui/PinOrderSetDlg.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QScreen>
@@ -65,6 +66,7 @@ PromptAnswer answerOf(int button)
 QtUserPrompt::QtUserPrompt(UiDispatcher& ui, QWidget* parent)
     : ui_(ui)
     , parent_(parent)
+    , fileFolder_(QDir::currentPath())
 {
     registerView<ParameterSettingForm>([](ParameterSettingForm& form, QWidget* p) {
         return std::unique_ptr<QDialog>(new CParametersSettingDlg(form, p));
@@ -157,6 +159,7 @@ std::vector<std::string> QtUserPrompt::runFileDialog(const std::string& title, c
         dialog.setFileMode(static_cast<QFileDialog::FileMode>(fileMode));
         dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog.setNameFilters(qtNameFilters(filter));
+        dialog.setDirectory(fileFolder_);
         if (save) {
             dialog.setDefaultSuffix(QString::fromStdString(defaultExt));
             // A name with wildcards only repeats the filter.
@@ -165,6 +168,7 @@ std::vector<std::string> QtUserPrompt::runFileDialog(const std::string& title, c
         }
         if (dialog.exec() != QDialog::Accepted)
             return;
+        fileFolder_ = dialog.directory().absolutePath();
         for (const QString& file : dialog.selectedFiles())
             chosen.push_back(file.toStdString());
     });

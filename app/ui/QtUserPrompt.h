@@ -8,12 +8,16 @@
 // registerView and registerWindow. Boxes and dialogs belong to the parent,
 // or to the program's window the user is in when that is one of the
 // parent's own windows (a comparison window). The work area is that of the
-// parent's screen (the primary screen without a parent).
+// parent's screen (the primary screen without a parent). File dialogs open in
+// the folder the last one was answered in, the first in the current folder at
+// construction (the folder the program started in: burning later makes the
+// program's own folder current).
 
 #include "app/model/UiDispatcher.h"
 #include "app/model/UserPrompt.h"
 
 #include <QDialog>
+#include <QString>
 
 #include <functional>
 #include <map>
@@ -74,6 +78,7 @@ private:
 
     UiDispatcher& ui_;
     QWidget* parent_;
+    QString fileFolder_;
     std::map<std::type_index, ViewMaker> views_;
     std::map<std::type_index, WindowMaker> windows_;
 };

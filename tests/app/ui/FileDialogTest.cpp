@@ -4,10 +4,12 @@
 #include "app/ui/FileDialogFilter.h"
 #include "app/ui/QtUiDispatcher.h"
 #include "app/ui/QtUserPrompt.h"
+#include "platform/Paths.h"
 #include "tests/app/ui/QtTestSupport.h"
 #include "tests/common/textfile/TempFiles.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
@@ -46,6 +48,7 @@ struct FileDialogSeen {
     QFileDialog::FileMode mode = QFileDialog::AnyFile;
     QFileDialog::AcceptMode accept = QFileDialog::AcceptOpen;
     QString suffix;
+    QString folder;   // the folder the dialog opened in
     bool onUiThread = false;
 };
 
@@ -68,6 +71,7 @@ protected:
             seen.mode = dialog->fileMode();
             seen.accept = dialog->acceptMode();
             seen.suffix = dialog->defaultSuffix();
+            seen.folder = dialog->directory().absolutePath();
             seen.onUiThread = QThread::currentThread() == qApp->thread();
             if (chosen.isEmpty()) {
                 QMetaObject::invokeMethod(dialog, "reject");
@@ -132,6 +136,41 @@ TEST_F(FileDialogs, SaveAddsTheDefaultExtension)
     EXPECT_EQ(seen.filters, QStringList{"FW Register Table (*.csv)"});
     ASSERT_TRUE(chosen.has_value());
     EXPECT_EQ(*chosen, file("new_table.csv"));
+}
+
+// Dialogs open in the folder the program started in, whatever the current
+// folder is later (burning changes it), then where the user last chose a file.
+TEST(FileDialogFolder, FirstTheStartFolderThenTheLastOneAnswered)
+{
+    TempFiles start;
+    TempFiles elsewhere;
+    const std::string before = platform::currentDir();
+    ASSERT_EQ(::chdir(start.dir().c_str()), 0);
+    QtUiDispatcher ui;
+    QtUserPrompt prompt(ui);
+    ASSERT_EQ(::chdir(elsewhere.dir().c_str()), 0);
+    elsewhere.write("c.bin", "x");
+
+    std::vector<QString> opened;
+    auto chooseIn = [&](const TempFiles& folder) {
+        return std::make_unique<ModalAnswerer>([&opened, &folder](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            opened.push_back(dialog->directory().absolutePath());
+            dialog->setDirectory(QString::fromStdString(folder.dir()));
+            dialog->selectFile("c.bin");
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+    };
+    auto answerer = chooseIn(elsewhere);
+    ASSERT_TRUE(runBesideEventLoop([&] { prompt.openFile("Load FW Binary File", ""); }));
+    answerer = chooseIn(elsewhere);
+    ASSERT_TRUE(runBesideEventLoop([&] { prompt.openFile("Load FW Binary File", ""); }));
+    ASSERT_EQ(::chdir(before.c_str()), 0);
+
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0], QDir(QString::fromStdString(start.dir())).absolutePath());
+    EXPECT_EQ(opened[1], QDir(QString::fromStdString(elsewhere.dir())).absolutePath());
 }
 
 TEST(QtUserPromptScreen, TheWorkAreaIsThePrimaryScreensAvailableGeometry)
