@@ -35,25 +35,25 @@ protected:
         usbDevice(bus / "1-5", "1", "11", "5");
 
         // The Vyl controller: HID, CDC control with its ttyACM, CDC data.
-        hidDevice(bus / "1-2" / "1-2:1.0" / "0003:222A:0101.0001", "hidraw0", "0003:0000222A:00000101",
+        hidDevice(bus / "1-2" / "1-2:1.0" / "0003:4C44:1A01.0001", "hidraw0", "0003:00004C44:00001A01",
                   hid_test::vylUsbDescriptor().bytes());
         fs::create_directories(bus / "1-2" / "1-2:1.1" / "tty" / "ttyACM3");
         fs::create_directories(bus / "1-2" / "1-2:1.2");
         // The Kez controller behind the hub, port 4.
-        hidDevice(bus / "1-3" / "1-3.4" / "1-3.4:1.0" / "0003:222A:0201.0002", "hidraw1", "0003:0000222A:00000201",
+        hidDevice(bus / "1-3" / "1-3.4" / "1-3.4:1.0" / "0003:4C44:1A02.0002", "hidraw1", "0003:00004C44:00001A02",
                   hid_test::kezDescriptor(63).bytes());
         // A controller on I2C: no USB device above it.
-        hidDevice(root / "devices" / "platform" / "AMDI0010:01" / "i2c-1" / "i2c-ELAN0001:00" / "0018:04F3:3A22.0003",
-                  "hidraw2", "0018:000004F3:00003A22", hid_test::kezDescriptor(57).bytes());
+        hidDevice(root / "devices" / "platform" / "LDRX0010:01" / "i2c-1" / "i2c-LDRX0001:00" / "0018:4C44:3A22.0003",
+                  "hidraw2", "0018:00004C44:00003A22", hid_test::kezDescriptor(57).bytes());
         // Left out: a device without a descriptor, one with a broken one, one
         // without ids.
-        hidDevice(bus / "1-5" / "1-5:1.0" / "0003:1111:2222.0004", "hidraw3", "0003:00001111:00002222", {});
-        fs::remove(bus / "1-5" / "1-5:1.0" / "0003:1111:2222.0004" / "report_descriptor");
-        hidDevice(bus / "1-5" / "1-5:1.1" / "0003:1111:2222.0005", "hidraw4", "0003:00001111:00002222", {0x96, 0x01});
-        hidDevice(bus / "1-5" / "1-5:1.2" / "0003:1111:2222.0006", "hidraw5", "",
+        hidDevice(bus / "1-5" / "1-5:1.0" / "0003:4C44:1A0F.0004", "hidraw3", "0003:00004C44:00001A0F", {});
+        fs::remove(bus / "1-5" / "1-5:1.0" / "0003:4C44:1A0F.0004" / "report_descriptor");
+        hidDevice(bus / "1-5" / "1-5:1.1" / "0003:4C44:1A0F.0005", "hidraw4", "0003:00004C44:00001A0F", {0x96, 0x01});
+        hidDevice(bus / "1-5" / "1-5:1.2" / "0003:4C44:1A0F.0006", "hidraw5", "",
                   hid_test::kezDescriptor(63).bytes());
         // A USB controller whose only interface is HID: no serial port.
-        hidDevice(bus / "1-5" / "1-5:1.3" / "0003:222A:0101.0007", "hidraw6", "0003:0000222A:00000101",
+        hidDevice(bus / "1-5" / "1-5:1.3" / "0003:4C44:1A01.0007", "hidraw6", "0003:00004C44:00001A01",
                   hid_test::vylUsbDescriptor().bytes());
     }
     static void write(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
@@ -89,8 +89,8 @@ TEST_F(FakeSysfs, ListsEveryReadableNodeWithItsLocationAndSerialPort)
     ASSERT_EQ(4u, list.size());
 
     EXPECT_EQ("/devroot/hidraw0", list[0].path);
-    EXPECT_EQ(0x222A, list[0].vid);
-    EXPECT_EQ(0x0101, list[0].pid);
+    EXPECT_EQ(0x4C44, list[0].vid);
+    EXPECT_EQ(0x1A01, list[0].pid);
     // The feature items in the order the Windows parser gives.
     EXPECT_EQ((Items{{0x2D, 1788}, {0x21, 1788}, {0x25, 1788}, {0x29, 1788}}), list[0].feature);
     EXPECT_EQ("Port_#0002.Hub_#0101", list[0].location1);
@@ -104,7 +104,7 @@ TEST_F(FakeSysfs, ListsEveryReadableNodeWithItsLocationAndSerialPort)
     EXPECT_EQ("", list[1].comNumber);
 
     EXPECT_EQ("/devroot/hidraw2", list[2].path);
-    EXPECT_EQ(0x04F3, list[2].vid);
+    EXPECT_EQ(0x4C44, list[2].vid);
     EXPECT_EQ(0x3A22, list[2].pid);
     EXPECT_EQ("", list[2].location1);
 
