@@ -18,6 +18,8 @@ namespace {
 // The order the Windows parser gives the Vyl controller's feature reports.
 constexpr int kVylFeatureOrder[] = {0x2D, 0x21, 0x25, 0x29};
 constexpr int kMaxWalkUp = 16;
+// Linux numbers the USB devices of one bus from 1 to 127.
+constexpr unsigned kDevicesPerBus = 128;
 
 std::optional<std::string> readText(const fs::path& file)
 {
@@ -43,7 +45,7 @@ std::optional<unsigned> readNumber(const fs::path& file)
     return value;
 }
 
-// vid and pid from the "HID_ID=0003:0000046D:0000C52B" line of a uevent.
+// vid and pid from the "HID_ID=0018:00004C44:00001B02" line of a uevent.
 bool parseHidId(const std::string& uevent, std::uint16_t& vid, std::uint16_t& pid)
 {
     std::istringstream lines(uevent);
@@ -102,8 +104,9 @@ std::string usbLocation(const fs::path& usbDevice)
     const fs::path hub = usbDevice.parent_path();
     const unsigned bus = readNumber(hub / "busnum").value_or(readNumber(usbDevice / "busnum").value_or(0));
     const unsigned hubNumber = readNumber(hub / "devnum").value_or(0);
+    const unsigned long long hubId = static_cast<unsigned long long>(bus) * kDevicesPerBus + hubNumber % kDevicesPerBus;
     char text[64];
-    std::snprintf(text, sizeof text, "Port_#%04u.Hub_#%02u%02u", port % 10000, bus % 100, hubNumber % 100);
+    std::snprintf(text, sizeof text, "Port_#%04u.Hub_#%04llu", port % 10000, hubId);
     return text;
 }
 

@@ -12,10 +12,11 @@ namespace platform {
 //     0x2D, 0x21, 0x25, 0x29 lists them in this order, the order the Windows
 //     parser gives, since a descriptor may name them in any order;
 //   - vid and pid from the HID device's uevent (HID_ID=bus:vid:pid);
-//   - location1 "Port_#NNNN.Hub_#BBHH" from the USB device the interface
-//     belongs to: the port is the last number of its devpath, the hub is the
-//     bus number and the hub's device number (two decimal digits each);
-//     empty without a USB device (HID over I2C); location2 stays empty;
+//   - location1 "Port_#NNNN.Hub_#HHHH" from the USB device the interface
+//     belongs to: the port is the last number of its devpath, the hub number
+//     is bus x 128 + the hub's device number (Linux numbers the devices of a
+//     bus below 128), so two hubs never share it; empty without a USB device
+//     (HID over I2C); location2 stays empty;
 //   - the number N of a ttyACM<N> interface of the same USB device.
 // Nodes whose descriptor or ids cannot be read are left out.
 class HidrawEnumerator : public HidEnumerator {
