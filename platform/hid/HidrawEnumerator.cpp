@@ -145,31 +145,35 @@ std::vector<RawHidInterface> HidrawEnumerator::list() const
     if (ec)
         return found;
     const fs::path classDir = root / "class" / "hidraw";
-    for (const DirEntry& node : listDir(classDir.string())) {
-        if (node.name.rfind("hidraw", 0) != 0)
+    for (const DirEntry& entry : listDir(classDir.string())) {
+        if (entry.name.rfind("hidraw", 0) != 0)
             continue;
-        const fs::path hidDevice = fs::canonical(classDir / node.name / "device", ec);
+        const fs::path hidDevice = fs::canonical(classDir / entry.name / "device", ec);
         if (ec)
             continue;
         std::string descriptor, uevent;
         if (!readFile((hidDevice / "report_descriptor").string(), descriptor)
             || !readFile((hidDevice / "uevent").string(), uevent))
             continue;
-        const auto items = parseReportDescriptor(reinterpret_cast<const std::uint8_t*>(descriptor.data()),
-                                                 descriptor.size());
-        RawHidInterface hid;
-        if (!items || !parseHidId(uevent, hid.vid, hid.pid))
+        const auto collections = parseReportDescriptor(reinterpret_cast<const std::uint8_t*>(descriptor.data()),
+                                                       descriptor.size());
+        RawHidInterface node;
+        if (!collections || !parseHidId(uevent, node.vid, node.pid))
             continue;
-        hid.path = (fs::path(m_devRoot) / node.name).string();
-        hid.input = items->input;
-        hid.output = items->output;
-        hid.feature = items->feature;
-        orderVylFeatures(hid.feature);
+        node.path = (fs::path(m_devRoot) / entry.name).string();
+        node.sharedNode = collections->size() > 1;
         if (const auto usb = usbDeviceOf(hidDevice, root)) {
-            hid.location1 = usbLocation(*usb);
-            hid.comNumber = comNumberOf(*usb);
+            node.location1 = usbLocation(*usb);
+            node.comNumber = comNumberOf(*usb);
         }
-        found.push_back(std::move(hid));
+        for (const HidReportItems& items : *collections) {
+            RawHidInterface hid = node;
+            hid.input = items.input;
+            hid.output = items.output;
+            hid.feature = items.feature;
+            orderVylFeatures(hid.feature);
+            found.push_back(std::move(hid));
+        }
     }
     return found;
 }

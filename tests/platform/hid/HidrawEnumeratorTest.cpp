@@ -1,7 +1,9 @@
 // The hidraw enumerator over a sysfs tree made here: the report descriptors
 // of each controller kind, USB devices on a root hub and behind hubs, a
-// ttyACM interface beside the Vyl controller, a controller on I2C.
+// ttyACM interface beside the Vyl controller, controllers on I2C beside
+// their touch digitizer.
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -84,6 +86,7 @@ TEST_F(HidrawTree, ListsEveryReadableNodeWithItsLocationAndSerialPort)
     EXPECT_EQ("Port_#0002.Hub_#0129", list[0].location1);
     EXPECT_EQ("", list[0].location2);
     EXPECT_EQ("3", list[0].comNumber);
+    EXPECT_FALSE(list[0].sharedNode);
 
     EXPECT_EQ("/devroot/hidraw1", list[1].path);
     EXPECT_EQ((Items{{0x0A, 63}}), list[1].input);
@@ -122,6 +125,8 @@ TEST_F(HidrawTree, TheDeviceSearchFindsTheControllers)
     EXPECT_EQ("HID_I2C", found[3].at("Protocol"));
     EXPECT_EQ("4096", found[3].at("hubId"));
     EXPECT_EQ(0u, found[3].count("PhysLocation"));
+    for (const auto& entry : found)
+        EXPECT_EQ(0u, entry.count("CollectionInputIds")) << entry.at("DevicePath"); // one collection each
 }
 
 // Two controllers on the same port number of two hubs of one bus, the root
@@ -146,6 +151,103 @@ TEST(HidrawHubIds, HubsOfOneBusNeverShareAnId)
     }
     EXPECT_EQ((std::map<std::string, std::string>{{"/devroot/hidraw0", "0229"}, {"/devroot/hidraw1", "0129"}}), hubs);
 }
+
+// A hidraw node carries its device's whole report descriptor; a HID-over-I2C
+// controller always has its touch digitizer beside its own collection. Each
+// collection is an interface of its own on the shared node, and the
+// controller's is classified by its own report items.
+struct SharedNodeCase {
+    const char* name;
+    hid_test::Descriptor controller;
+    std::uint16_t pid;
+    bool digitizerFirst;
+    std::map<std::string, std::string> expected; // entries of the one attribute map found
+};
+
+std::vector<SharedNodeCase> sharedNodeCases()
+{
+    using namespace hid_test;
+    const std::map<std::string, std::string> i2c{{"Protocol", "HID_I2C"}, {"Successive_Interface", "NONE"}};
+    const std::map<std::string, std::string> bridge{
+        {"Protocol", "HID_USB"}, {"Successive_Interface", "I2C"}, {"SubProtocol", "HID_USB_BRIDGE"},
+        {"ReportIdIn", "35"},    {"ReportIdOut", "53"},          {"CollectionInputIds", "35,a"}};
+    auto with = [](std::map<std::string, std::string> base, std::map<std::string, std::string> more) {
+        base.insert(more.begin(), more.end());
+        return base;
+    };
+    return {
+        {"VylUsb", vylUsbDescriptor(), 0x1A01, true,
+         {{"Protocol", "HID_USB"}, {"DeviceType", "Vyl"}, {"WRApi", "WR_SYNCH_HID_CONTROL"}, {"ReportIdIn", "0"},
+          {"ReportIdOut", "0"}}},
+        {"KezUsb", kezDescriptor(63), 0x1A02, false,
+         {{"Protocol", "HID_USB"}, {"DeviceType", "Kez"}, {"ReportIdIn", "a"}, {"CollectionInputIds", "a"}}},
+        {"KezI2cDigitizerFirst", kezDescriptor(57), 0x1A03, true,
+         with(i2c, {{"DeviceType", "Kez"}, {"ReportIdIn", "a"}, {"ReportIdOut", "9"}, {"CollectionInputIds", "a"}})},
+        {"KezI2cDigitizerAfter", kezDescriptor(57), 0x1A03, false,
+         with(i2c, {{"DeviceType", "Kez"}, {"CollectionInputIds", "a"}})},
+        {"VylI2c", vylI2cDescriptor(), 0x1A04, true,
+         with(i2c, {{"DeviceType", "Vyl"}, {"ReportIdIn", "0"}, {"ReportIdOut", "0"}, {"CollectionInputIds", "a,c"}})},
+        {"KezBridge", bridgeDescriptor(), 0x3A21, true, with(bridge, {{"DeviceType", "Kez"}, {"pid", "3a21"}})},
+        {"VylBridge", bridgeDescriptor(), 0x3A22, false, with(bridge, {{"DeviceType", "Vyl"}, {"pid", "3a22"}})},
+    };
+}
+
+void PrintTo(const SharedNodeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class HidrawSharedNode : public ::testing::TestWithParam<SharedNodeCase> {};
+
+TEST_P(HidrawSharedNode, EachCollectionIsClassifiedOnItsOwn)
+{
+    const SharedNodeCase& c = GetParam();
+    hid_test::FakeSysfs sys;
+    hid_test::Descriptor descriptor;
+    if (c.digitizerFirst)
+        descriptor.then(hid_test::digitizerDescriptor()).then(c.controller);
+    else
+        descriptor.then(c.controller).then(hid_test::digitizerDescriptor());
+    const bool onI2c = c.expected.at("Protocol") == "HID_I2C";
+    const char* busType = onI2c ? "0018" : "0003";
+    char hidId[32], dirName[32];
+    std::snprintf(hidId, sizeof hidId, "%s:00004C44:0000%04X", busType, c.pid);
+    std::snprintf(dirName, sizeof dirName, "%s:4C44:%04X.0001", busType, c.pid);
+    if (onI2c) {
+        sys.hidDevice(sys.i2cAdapter() / "i2c-LDRX0001:00" / dirName, "hidraw0", hidId, descriptor.bytes());
+    } else {
+        sys.usbDevice(sys.usbBus(), "1", "1", "0");
+        sys.usbDevice(sys.usbBus() / "1-2", "1", "3", "2");
+        sys.hidDevice(sys.usbBus() / "1-2" / "1-2:1.0" / dirName, "hidraw0", hidId, descriptor.bytes());
+    }
+
+    const std::vector<RawHidInterface> list = platform::HidrawEnumerator(sys.root().string(), "/devroot").list();
+    ASSERT_EQ(2u, list.size());
+    const RawHidInterface& touch = list[c.digitizerFirst ? 0 : 1];
+    const RawHidInterface& vendor = list[c.digitizerFirst ? 1 : 0];
+    EXPECT_EQ((Items{{hid_test::kTouchReportId, 1}, {1, 0}, {1, 0}, {1, 0}, {1, 0}}), touch.input);
+    EXPECT_EQ((Items{{hid_test::kTouchFeatureId, 0}}), touch.feature);
+    for (const RawHidInterface* hid : {&touch, &vendor}) {
+        EXPECT_TRUE(hid->sharedNode);
+        EXPECT_EQ("/devroot/hidraw0", hid->path);
+        EXPECT_EQ(c.pid, hid->pid);
+        EXPECT_EQ(onI2c ? "" : "Port_#0002.Hub_#0129", hid->location1);
+    }
+
+    const auto found = search(sys);
+    ASSERT_EQ(1u, found.size());
+    EXPECT_EQ("/devroot/hidraw0", found[0].at("DevicePath"));
+    EXPECT_EQ(found[0].at("Protocol"), found[0].at("Interface"));
+    for (const auto& [key, value] : c.expected) {
+        ASSERT_EQ(1u, found[0].count(key)) << key;
+        EXPECT_EQ(value, found[0].at(key)) << key;
+    }
+    if (c.expected.count("CollectionInputIds") == 0)
+        EXPECT_EQ(0u, found[0].count("CollectionInputIds")); // no input reports to choose from
+}
+
+INSTANTIATE_TEST_SUITE_P(HidrawEnumerator, HidrawSharedNode, ::testing::ValuesIn(sharedNodeCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HidrawEnumerator, AMissingTreeListsNothing)
 {
