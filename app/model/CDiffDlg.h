@@ -139,6 +139,14 @@ private:
     };
 
     void createControls();
+    // Loading an image file into a group once it is chosen: the main-code id
+    // check, then the image as the group's newest, shown one. False when it
+    // was not loaded (the controller said why).
+    bool loadImageFile(FwRecordController& controller, const std::string& path);
+    // Offers the table that best matches an image loaded into a group
+    // without one; taken, the group holds the table and the image loaded
+    // after it.
+    void offerMatchingTable(int side, const std::string& image);
     // The side's records as the list shows them, filter applied.
     std::vector<Entry> entriesOf(FwRecordController& controller) const;
     // The first failing check's message; empty when both groups can be
