@@ -1,5 +1,6 @@
 #include "app/model/CDiffDlg.h"
 
+#include "app/model/CloseQuestion.h"
 #include "app/model/DiffParmEditForm.h"
 #include "app/model/NumberText.h"
 #include "platform/Paths.h"
@@ -122,10 +123,21 @@ void CDiffDlg::onInitDialog()
         list_.insertColumn(c, kColumns[c].title, kColumns[c].width, kColumns[c].centred);
 }
 
-void CDiffDlg::onClose()
+std::vector<std::string> CDiffDlg::unsavedImageNames()
 {
+    std::vector<std::string> names = experimental.unsavedImageNames();
+    for (std::string& name : control.unsavedImageNames())
+        names.push_back(std::move(name));
+    return names;
+}
+
+bool CDiffDlg::onClose()
+{
+    if (!closequestion::mayClose(prompt_, unsavedImageNames()))
+        return false;
     experimentalMatched_.clear();
     controlMatched_.clear();
+    return true;
 }
 
 // ---------------------------------------------------------------------------
