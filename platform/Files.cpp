@@ -30,23 +30,11 @@ std::string folderOf(const std::string& path)
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-// A save may replace `target`: it is missing or a regular file.
-bool mayReplace(const std::string& target)
-{
-    struct stat st {};
-    if (::stat(target.c_str(), &st) != 0)
-        return true;   // missing (or not to be looked at): the rename decides
-    if (S_ISREG(st.st_mode))
-        return true;
-    errno = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
-    return false;
-}
-
 // Renames the finished `temp` over `target` (a final link target), which keeps
 // its permissions.
 bool renameOver(const std::string& temp, const std::string& target)
 {
-    if (!mayReplace(target))
+    if (!canReplaceFile(target))
         return false;
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0)
@@ -241,6 +229,20 @@ bool readTextFile(const std::string& path, std::string& text)
     return true;
 }
 
+bool canReplaceFile(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return true;   // missing (or not to be looked at): the rename decides
+    if (!S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+        return false;
+    }
+    // Asked as the user the program runs as: a read-only file, or one on a
+    // read-only file system, is refused as the system refuses writing it.
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 bool copyFile(const std::string& src, const std::string& dst, bool overwrite)
 {
     std::string bytes;
@@ -258,7 +260,7 @@ bool writeFileAtomic(const std::string& path, const std::string& bytes)
     // The link's final target is replaced, resolved once here; the
     // temporary file lies beside it so that the rename stays in its folder.
     const std::string target = linkTarget(path);
-    if (target.empty() || !mayReplace(target))
+    if (target.empty() || !canReplaceFile(target))
         return false;
     std::string pattern = folderOf(target) + "/." + fileNameOfPath(target) + ".XXXXXX";
     const int fd = ::mkstemp(pattern.data());

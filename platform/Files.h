@@ -57,11 +57,17 @@ bool readTextFile(const std::string& path, std::string& text);
 // result is false. dst is replaced atomically.
 bool copyFile(const std::string& src, const std::string& dst, bool overwrite);
 
+// Whether a save may replace the file `path` leads to: it is missing, or it
+// is a regular file that the user the program runs as may write. A read-only
+// file (or one on a read-only file system) is refused, as the system the
+// program was written for refuses writing it; errno tells why.
+bool canReplaceFile(const std::string& path);
+
 // Writes `bytes` to a temporary file in the folder of the file `path` leads
 // to (linkTarget), then renames it over that file, so that a link stays a link
 // and its target takes the new bytes. The replaced file keeps its permissions.
-// A target that exists and is no regular file is refused. The old file stays
-// intact when anything fails.
+// A target that canReplaceFile refuses is refused before anything is written.
+// The old file stays intact when anything fails.
 bool writeFileAtomic(const std::string& path, const std::string& bytes);
 
 // The last step of an atomic replacement made by the caller: renames the
