@@ -1,5 +1,6 @@
 #include "platform/Files.h"
 #include "platform/PrivateProfile.h"
+#include "platform/StagedFile.h"
 
 #include "tests/common/textfile/NonRegularFiles.h"
 #include "tests/common/textfile/TempFiles.h"
@@ -263,6 +264,8 @@ TEST(Files, AReadOnlyFileIsRefusedBeforeAnythingIsWritten)
         out += platform::canReplaceFile(image) ? '1' : '0';
         out += platform::writeFileAtomic(image, "new") ? '1' : '0';
         out += platform::copyFile(source, image, true) ? '1' : '0';
+        platform::StagedFile staged;
+        out += staged.stage(image, "new") ? '1' : '0';
         out += platform::profileWriteString(ini, "S", "k", "2") ? '1' : '0';
         out += platform::profileWriteStrings(ini, {{"S", "k", "3"}}, false) ? '1' : '0';
         // Where the mode lets the user write, the save goes through.
@@ -270,7 +273,7 @@ TEST(Files, AReadOnlyFileIsRefusedBeforeAnythingIsWritten)
         return out;
     });
     ASSERT_TRUE(results.has_value());
-    EXPECT_EQ(*results, "000001");
+    EXPECT_EQ(*results, "0000001");
     EXPECT_EQ(TempFiles::read(image), "old image");
     EXPECT_EQ(TempFiles::read(ini), "[S]\nk=1\n");
     EXPECT_EQ(TempFiles::read(writable), "new");
