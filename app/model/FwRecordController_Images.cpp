@@ -9,6 +9,7 @@
 #include "app/model/SettingsKeys.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "platform/StagedFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -168,6 +169,8 @@ bool FwRecordController::loadBin(const char* path)
             return false;
         }
     }
+    // Temporary files that saves of this image cut short left beside it go.
+    platform::removeAbandonedTemporaries(path);
     const std::string previousFolder = binFolder;
     binFolder = platform::dirOfPath(path);
     if (!openBin(path)) {
