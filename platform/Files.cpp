@@ -1,6 +1,6 @@
 #include "platform/Files.h"
 
-#include "platform/Paths.h"
+#include "platform/StagedFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,33 +20,11 @@ namespace {
 // Links followed at most, as the system itself does.
 constexpr int kMaxLinks = 40;
 
-// The folder a path lies in as the system sees it (split at '/' only), "."
-// for a bare name.
-std::string folderOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-// A save may replace `target`: it is missing or a regular file.
-bool mayReplace(const std::string& target)
-{
-    struct stat st {};
-    if (::stat(target.c_str(), &st) != 0)
-        return true;   // missing (or not to be looked at): the rename decides
-    if (S_ISREG(st.st_mode))
-        return true;
-    errno = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
-    return false;
-}
-
 // Renames the finished `temp` over `target` (a final link target), which keeps
 // its permissions.
 bool renameOver(const std::string& temp, const std::string& target)
 {
-    if (!mayReplace(target))
+    if (!canReplaceFile(target))
         return false;
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0)
@@ -226,19 +204,39 @@ std::int64_t fileSize(const std::string& path)
     return static_cast<std::int64_t>(st.st_size);
 }
 
-bool readTextFile(const std::string& path, std::string& text)
+std::string textModeText(const std::string& bytes)
 {
-    std::string bytes;
-    if (!readFile(path, bytes))
-        return false;
-    text.clear();
+    std::string text;
     text.reserve(bytes.size());
     for (size_t i = 0; i < bytes.size(); ++i) {
         if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
             continue;
         text.push_back(bytes[i]);
     }
+    return text;
+}
+
+bool readTextFile(const std::string& path, std::string& text)
+{
+    std::string bytes;
+    if (!readFile(path, bytes))
+        return false;
+    text = textModeText(bytes);
     return true;
+}
+
+bool canReplaceFile(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return true;   // missing (or not to be looked at): the rename decides
+    if (!S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+        return false;
+    }
+    // Asked as the user the program runs as: a read-only file, or one on a
+    // read-only file system, is refused as the system refuses writing it.
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 bool copyFile(const std::string& src, const std::string& dst, bool overwrite)
@@ -253,31 +251,8 @@ bool copyFile(const std::string& src, const std::string& dst, bool overwrite)
 
 bool writeFileAtomic(const std::string& path, const std::string& bytes)
 {
-    if (path.empty())
-        return false;
-    // The link's final target is replaced, resolved once here; the
-    // temporary file lies beside it so that the rename stays in its folder.
-    const std::string target = linkTarget(path);
-    if (target.empty() || !mayReplace(target))
-        return false;
-    std::string pattern = folderOf(target) + "/." + fileNameOfPath(target) + ".XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
-        return false;
-    {
-        // The usual permissions for a new file; renameOver gives it those
-        // of the file it replaces.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-    }
-    bool ok = writeAt(fd, bytes.data(), bytes.size(), 0) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok)
-        ok = renameOver(pattern, target);
-    if (!ok)
-        std::remove(pattern.c_str());
-    return ok;
+    StagedFile file;
+    return file.stage(path, bytes) && file.commit();
 }
 
 bool replaceFile(const std::string& path, const std::string& temp)

@@ -1,7 +1,7 @@
 #pragma once
 
 // File access the system took from Windows: sizes, text-mode reading, copying,
-// atomic replacement and sorted directory listings.
+// atomic replacement (see StagedFile.h) and sorted directory listings.
 //
 // Every file a user names is opened only when it is a regular file (or a
 // symbolic link to one), checked without blocking: a FIFO, a device, a socket
@@ -52,16 +52,25 @@ bool readFile(const std::string& path, std::string& bytes);
 // Reads a whole file as text, turning every CR LF into LF (Windows text mode).
 // False when the file cannot be read.
 bool readTextFile(const std::string& path, std::string& text);
+// The text a text-mode read of `bytes` gives: every CR LF turned into LF.
+std::string textModeText(const std::string& bytes);
 
 // Copies src to dst. Without `overwrite`, an existing dst is left alone and the
 // result is false. dst is replaced atomically.
 bool copyFile(const std::string& src, const std::string& dst, bool overwrite);
 
+// Whether a save may replace the file `path` leads to: it is missing, or it
+// is a regular file that the user the program runs as may write. A read-only
+// file (or one on a read-only file system) is refused, as the system the
+// program was written for refuses writing it; errno tells why.
+bool canReplaceFile(const std::string& path);
+
 // Writes `bytes` to a temporary file in the folder of the file `path` leads
 // to (linkTarget), then renames it over that file, so that a link stays a link
-// and its target takes the new bytes. The replaced file keeps its permissions.
-// A target that exists and is no regular file is refused. The old file stays
-// intact when anything fails.
+// and its target takes the new bytes (a StagedFile staged and committed). The
+// replaced file keeps its permissions. A target that canReplaceFile refuses is
+// refused before anything is written. The old file stays intact when anything
+// fails.
 bool writeFileAtomic(const std::string& path, const std::string& bytes);
 
 // The last step of an atomic replacement made by the caller: renames the

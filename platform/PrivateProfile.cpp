@@ -215,6 +215,9 @@ bool profileWriteStrings(const std::string& file, const std::vector<ProfileEntry
     std::string out;
     for (const Line& line : lines)
         out += line.text + line.ending;
+    // A write that leaves every byte as it was does not replace the file.
+    if (out == content)
+        return true;
     return writeFileAtomic(file, out);
 }
 

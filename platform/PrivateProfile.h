@@ -29,6 +29,7 @@ int profileGetInt(const std::string& file, const std::string& section,
 // Sets key in section to value: replaces the value of an existing key, adds a
 // missing key at the end of its section, and a missing section (or file) at
 // the end. The file is replaced atomically; false when it cannot be written.
+// A write that would leave the file's bytes as they are does not touch it.
 bool profileWriteString(const std::string& file, const std::string& section,
                         const std::string& key, const std::string& value);
 

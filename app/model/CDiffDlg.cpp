@@ -1,5 +1,6 @@
 #include "app/model/CDiffDlg.h"
 
+#include "app/model/CloseQuestion.h"
 #include "app/model/DiffParmEditForm.h"
 #include "app/model/NumberText.h"
 #include "platform/Paths.h"
@@ -122,10 +123,21 @@ void CDiffDlg::onInitDialog()
         list_.insertColumn(c, kColumns[c].title, kColumns[c].width, kColumns[c].centred);
 }
 
-void CDiffDlg::onClose()
+std::vector<std::string> CDiffDlg::unsavedImageNames()
 {
+    std::vector<std::string> names = experimental.unsavedImageNames();
+    for (std::string& name : control.unsavedImageNames())
+        names.push_back(std::move(name));
+    return names;
+}
+
+bool CDiffDlg::onClose()
+{
+    if (!closequestion::mayClose(prompt_, unsavedImageNames()))
+        return false;
     experimentalMatched_.clear();
     controlMatched_.clear();
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -214,22 +226,45 @@ void CDiffDlg::loadImage(int side)
         return;
     pathsOf(side).image = *path;
     controls_.setText(imageNameField(side), platform::fileNameOfPath(*path));
-    if (!controller->checkBinMainCodeId(path->c_str()))
-        return;
-    controller->setBinSelection(controller->imageCount() + 1);
     // An image that did not load is not matched with a table.
-    if (!controller->loadBin(path->c_str()) || controller->isOfflineTableLoaded())
+    if (!loadImageFile(*controller, *path) || controller->isOfflineTableLoaded())
         return;
+    offerMatchingTable(side, *path);
+}
 
+bool CDiffDlg::loadImageFile(FwRecordController& controller, const std::string& path)
+{
+    if (!controller.checkBinMainCodeId(path.c_str()))
+        return false;
+    controller.setBinSelection(controller.imageCount() + 1);
+    return controller.loadBin(path.c_str());
+}
+
+void CDiffDlg::offerMatchingTable(int side, const std::string& image)
+{
+    FwRecordController& controller = *controllerOfSide(side);
     std::string found;
-    const int score = controller->findMatchingTable(found, path->c_str());
+    const int score = controller.findMatchingTable(found, image.c_str());
     if (score < 0 || score >= static_cast<int>(std::size(kMatchTexts)))
         return;
     if (!prompt_.question(kMatchTexts[score] + found + ", read or not?"))
         return;
     pathsOf(side).table = found;
     controls_.setText(tableNameField(side), platform::fileNameOfPath(found));
-    controller->loadOfflineTable(found.c_str());
+    // Images loaded without a table read no values, and the table's records
+    // would hold none of theirs: the group's images go (the group has nothing
+    // but them, and no edit could reach them), the table comes, and the image
+    // is loaded again as into a group with a table.
+    controller.reset();
+    controller.addFavoritePage();
+    if (!controller.loadOfflineTable(found.c_str())) {
+        // Refused (the controller said why): the image comes back without one.
+        controller.setBinSelection(1);
+        controller.loadBin(image.c_str());
+        return;
+    }
+    if (controller.validateTable())
+        loadImageFile(controller, image);
 }
 
 // ---------------------------------------------------------------------------

@@ -23,6 +23,7 @@
 #include "app/model/UiDispatcher.h"
 #include "app/model/UserPrompt.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,8 +84,15 @@ public:
 
     // Set-up: the favourites pages and the list's columns.
     void onInitDialog();
-    // The window closes: the match flags go.
-    void onClose();
+    // The user closes the window. When a group's image holds changes that
+    // are not saved, the user is asked first; No keeps the window as it is
+    // (false). True when it closes: the match flags go.
+    bool onClose();
+    // The file names of both groups' images with changes not saved.
+    std::vector<std::string> unsavedImageNames();
+    // Points at the window for as long as it exists (its owner, the view,
+    // destroys it when it closes).
+    std::weak_ptr<CDiffDlg* const> handle() const { return self_; }
 
     // ---- What the user did (from the view) ----
     // A button clicked; the Only Diff check box toggles its check first.
@@ -139,6 +147,14 @@ private:
     };
 
     void createControls();
+    // Loading an image file into a group once it is chosen: the main-code id
+    // check, then the image as the group's newest, shown one. False when it
+    // was not loaded (the controller said why).
+    bool loadImageFile(FwRecordController& controller, const std::string& path);
+    // Offers the table that best matches an image loaded into a group
+    // without one; taken, the group holds the table and the image loaded
+    // after it.
+    void offerMatchingTable(int side, const std::string& image);
     // The side's records as the list shows them, filter applied.
     std::vector<Entry> entriesOf(FwRecordController& controller) const;
     // The first failing check's message; empty when both groups can be
@@ -191,4 +207,5 @@ private:
     bool onlyDiff_ = false;
     SidePaths experimentalPaths_;
     SidePaths controlPaths_;
+    std::shared_ptr<CDiffDlg* const> self_ = std::make_shared<CDiffDlg* const>(this);
 };

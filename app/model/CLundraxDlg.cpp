@@ -1,5 +1,6 @@
 #include "app/model/CLundraxDlg.h"
 
+#include "app/model/CloseQuestion.h"
 #include "app/model/DialogGeometry.h"
 #include "app/model/Favorites.h"
 #include "app/model/ProgressState.h"
@@ -154,13 +155,21 @@ void CLundraxDlg::onSize(int width, int height)
 
 void CLundraxDlg::onClose()
 {
+    if (!mayDiscardUnsavedImages())
+        return;
     settings::OfflineToolKeys(offlineSettingsFile()).setMyFavorite(favorites::join(controller.favoriteNames));
-    onCancel();
+    endDialog(false);
 }
 
 void CLundraxDlg::onCancel()
 {
-    endDialog(false);
+    if (mayDiscardUnsavedImages())
+        endDialog(false);
+}
+
+bool CLundraxDlg::mayDiscardUnsavedImages()
+{
+    return closequestion::mayClose(prompt, unsavedImageNames());
 }
 
 void CLundraxDlg::onOK(int focusedControl)

@@ -38,6 +38,7 @@
 #include <utility>
 #include <vector>
 
+class CDiffDlg;
 class RegisterShowPage;
 
 // What the user did to a control.
@@ -106,6 +107,9 @@ public:
     // The client area's new size (0 x 0 while minimised).
     void onSize(int width, int height);
     // Closing the window: writes the favourites, then ends the dialog.
+    // Both this and Esc first ask whether to close when a loaded image (also
+    // one of an open comparison window) holds changes that are not saved; No
+    // leaves everything as it is.
     void onClose();
     // Esc: ends the dialog without writing anything.
     void onCancel();
@@ -317,6 +321,12 @@ private:
     // The image combo as it stands without images: "All bin files" only,
     // chosen, disabled.
     void resetImageCombo();
+    // The file names of the images with changes not saved: the dialog's, then
+    // those of the comparison windows still open, which end with it.
+    std::vector<std::string> unsavedImageNames();
+    // True when nothing unsaved would go with the working copies, or the
+    // user agrees to close without it.
+    bool mayDiscardUnsavedImages();
     void endDialog(bool ok);
 
     ControlStates controls_;
@@ -346,6 +356,8 @@ private:
     int previousHeight_ = 0;
     // Posted calls check it, so none runs after the dialog has gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // The comparison windows the Diff button opened (their views own them).
+    std::vector<std::weak_ptr<CDiffDlg* const>> diffWindows_;
     // The RAM worker; declared last, so it is gone before anything it uses.
     WorkerThread worker_{ui};
 };

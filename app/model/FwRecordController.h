@@ -296,9 +296,14 @@ public:
         bool joined_;
     };
     // Every write into a working copy reports here whether it reached the
-    // file. A failure marks the image out of step and, the first time, tells
-    // the user "Can not write the firmware image <path>.". Returns `written`.
-    bool checkWorkingCopyWrite(int image, bool written);
+    // file and whether it changed a byte. A change, or a failure (which may
+    // have lost one), marks the image unsaved until its next save. A failure
+    // also marks it out of step and, the first time, tells the user "Can not
+    // write the firmware image <path>.". Returns `written`.
+    bool checkWorkingCopyWrite(int image, bool written, bool changed = true);
+    // The file names of the loaded images whose working copies hold changes
+    // that no save has taken, in load order.
+    std::vector<std::string> unsavedImageNames();
 
     // Firmware-ID block, build time and build count of an image.
     void readFwId();
@@ -335,8 +340,9 @@ public:
     bool isFamilyChip() const;
     // Build count + 1, build time, then the working copy replaces `path`
     // atomically (a link's target, the link staying). A working copy out of
-    // step gets every value written again first. Nonzero on success; on
-    // failure `path` and the build count are as before.
+    // step gets every value written again first. Nonzero on success, and the
+    // image counts as saved; on failure `path`, the build count and whether
+    // the image counts as saved are as before.
     int saveBin(const char* path, int selection);
     int saveHeader(const char* path);
     int exportHeader(const char* imagePath, const char* headerPath);

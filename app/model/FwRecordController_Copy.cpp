@@ -39,7 +39,8 @@ void writeByteToSelectedBins(FwRecordController& c, long offset, long blockLengt
         }
         if (image.contains(offset, static_cast<std::size_t>(blockLength)))
             image.writeAt(offset, &byte, 1);
-        c.checkWorkingCopyWrite(b, image.close());
+        const bool written = image.close();
+        c.checkWorkingCopyWrite(b, written, image.changed());
     }
 }
 

@@ -130,7 +130,8 @@ bool writeIdentity(FwRecordController& c, const FwIdRecord& record, int b, bool 
             }
         }
     }
-    return c.checkWorkingCopyWrite(b, file.close());
+    const bool written = file.close();
+    return c.checkWorkingCopyWrite(b, written, file.changed());
 }
 
 } // namespace fwimages
@@ -311,7 +312,8 @@ bool FwRecordController::writeBuildCount(int count, int b)
                                     static_cast<unsigned char>(count & 0xFF)};
     // A count beyond the end of the image is skipped, like every such write.
     file.writeAt(addressOf(*this, "BuildCount"), bytes, 2);
-    return checkWorkingCopyWrite(b, file.close());
+    const bool written = file.close();
+    return checkWorkingCopyWrite(b, written, file.changed());
 }
 
 bool FwRecordController::checkUsbDescId(const char* path)

@@ -9,6 +9,7 @@
 #include "app/model/SettingsKeys.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "platform/StagedFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -168,6 +169,8 @@ bool FwRecordController::loadBin(const char* path)
             return false;
         }
     }
+    // Temporary files that saves of this image cut short left beside it go.
+    platform::removeAbandonedTemporaries(path);
     const std::string previousFolder = binFolder;
     binFolder = platform::dirOfPath(path);
     if (!openBin(path)) {
@@ -500,7 +503,7 @@ void FwRecordController::writePendingWords()
             }
             written = file.close();
         }
-        checkWorkingCopyWrite(b, written);
+        checkWorkingCopyWrite(b, written, file.changed());
     }
 }
 
@@ -545,14 +548,16 @@ bool FwRecordController::openWorkingCopy(int image, bool writable, ImageFile& fi
     return file.open(workingCopies[static_cast<size_t>(image)].file.fd(), writable);
 }
 
-bool FwRecordController::checkWorkingCopyWrite(int image, bool written)
+bool FwRecordController::checkWorkingCopyWrite(int image, bool written, bool changed)
 {
-    if (written)
-        return true;
     std::lock_guard<std::recursive_mutex> lock(binFileMutex);
     if (image < 0 || static_cast<size_t>(image) >= workingCopies.size())
-        return false;
+        return written;
     WorkingCopy& copy = workingCopies[static_cast<size_t>(image)];
+    if (changed || !written)
+        copy.unsaved = true;
+    if (written)
+        return true;
     if (copy.outOfStep)
         return false;   // told already
     copy.outOfStep = true;
@@ -631,7 +636,7 @@ bool writeAllValues(FwRecordController& c, const std::vector<int>& images)
             }
             written = file.close();
         }
-        if (c.checkWorkingCopyWrite(b, written))
+        if (c.checkWorkingCopyWrite(b, written, file.changed()))
             c.workingCopies[static_cast<size_t>(b)].outOfStep = false;
         else
             all = false;
@@ -640,6 +645,20 @@ bool writeAllValues(FwRecordController& c, const std::vector<int>& images)
 }
 
 } // namespace
+
+std::vector<std::string> FwRecordController::unsavedImageNames()
+{
+    std::lock_guard<std::recursive_mutex> lock(binFileMutex);
+    // Words a batch still holds are changes too.
+    if (!pendingWrites.writes.empty())
+        writePendingWords();
+    std::vector<std::string> names;
+    for (size_t b = 0; b < workingCopies.size() && b < binNames.size(); ++b) {
+        if (workingCopies[b].unsaved)
+            names.push_back(binNames[b]);
+    }
+    return names;
+}
 
 void FwRecordController::writeAllValuesToBins()
 {
@@ -667,7 +686,8 @@ void FwRecordController::writeRecordToBins(int index)
         const int fd = static_cast<size_t>(w.image) < workingCopies.size()
             ? workingCopies[static_cast<size_t>(w.image)].file.fd()
             : -1;
-        checkWorkingCopyWrite(w.image, writeWordAt(fd, w) != WordWriteResult::Failed);
+        const WordWriteResult result = writeWordAt(fd, w);
+        checkWorkingCopyWrite(w.image, result != WordWriteResult::Failed, result == WordWriteResult::Written);
     }
 }
 

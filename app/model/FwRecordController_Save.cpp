@@ -49,7 +49,7 @@ std::string FwRecordController::makeFwFileNameOfBin(bool keepBuildTime, int b)
             file.writeAt(buildTimeAddress(), time.data(), time.size());
             written = file.close();
         }
-        checkWorkingCopyWrite(b, written);
+        checkWorkingCopyWrite(b, written, file.changed());
     }
     return fwFileName(fwIds[static_cast<size_t>(b)]);
 }
@@ -65,9 +65,13 @@ int FwRecordController::saveBin(const char* path, int selection)
     if (workingCopies[static_cast<size_t>(b)].outOfStep && !writeAllValuesToBin(b))
         return 0;
     const int previous = buildCounts[static_cast<size_t>(b)];
+    // The count and time a failed save stamps into the copy are not the
+    // user's changes.
+    const bool wasUnsaved = workingCopies[static_cast<size_t>(b)].unsaved;
     auto restoreCount = [&] {
         buildCounts[static_cast<size_t>(b)] = previous;
         writeBuildCount(previous, b);
+        workingCopies[static_cast<size_t>(b)].unsaved = wasUnsaved;
     };
     const int count = (previous + 1) & 0xFFFF;
     buildCounts[static_cast<size_t>(b)] = count;
@@ -87,6 +91,7 @@ int FwRecordController::saveBin(const char* path, int selection)
         restoreCount();
         return 0;
     }
+    workingCopies[static_cast<size_t>(b)].unsaved = false;
     lastBinPath = path;
     return 1;
 }
@@ -125,7 +130,11 @@ int FwRecordController::saveHeader(const char* path)
         const bool opened = openWorkingCopy(b, false, working);
         result = writeHeaderOf(opened, working, startAddress, path);
     }
+    // The time stamped after an export is no change of the user's: the image
+    // counts as saved or not as before.
+    const bool wasUnsaved = workingCopies[static_cast<size_t>(b)].unsaved;
     stampBuildTime(0);
+    workingCopies[static_cast<size_t>(b)].unsaved = wasUnsaved;
     return result;
 }
 

@@ -12,6 +12,7 @@
 
 #include "parser/CCsvParser.h"
 #include "platform/Paths.h"
+#include "platform/StagedFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -276,6 +277,8 @@ bool FwRecordController::loadOfflineTable(const char* path)
     bool merge = onlineTableLoaded;
     if (!acceptsTable(t, merge))
         return false;
+    // Temporary files that saves of this table cut short left beside it go.
+    platform::removeAbandonedTemporaries(path);
 
     offlineTableIsCsv = hasCsvExtension(path);
     tableIsTbl = !offlineTableIsCsv;
@@ -360,6 +363,8 @@ bool FwRecordController::loadOnlineTable(const char* path)
     bool merge = offlineTableLoaded;
     if (!acceptsTable(t, merge))
         return false;
+    // Temporary files that saves of this table cut short left beside it go.
+    platform::removeAbandonedTemporaries(path);
 
     onlineRegisterCount = 0;
     if (!merge)

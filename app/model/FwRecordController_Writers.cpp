@@ -5,6 +5,7 @@
 #include "app/model/RegisterTableText.h"
 #include "app/model/RegisterTableWriter.h"
 #include "platform/Files.h"
+#include "platform/StagedFile.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -71,14 +72,36 @@ CtrlPinTableData ctrlPinTable(const FwRecordController& c)
     return data;
 }
 
+// The writers' line for a file they cannot write; false.
+bool cannotOpen()
+{
+    std::printf("can not open file!!!\n");
+    std::fflush(stdout);
+    return false;
+}
+
 bool writeTableFile(const char* path, const std::string& bytes)
 {
-    if (!path || !*path || !platform::writeFileAtomic(path, bytes)) {
-        std::printf("can not open file!!!\n");
-        std::fflush(stdout);
-        return false;
-    }
+    if (!path || !*path || !platform::writeFileAtomic(path, bytes))
+        return cannotOpen();
     return true;
+}
+
+// Writes the plain table to `path` and its scrambled twin beside it. Both
+// are written out in full before either replaces its file, so that a save cut
+// short leaves the old pair, or (but for the moment between the two renames)
+// the new one. The twin reports nothing itself, as the conversion does.
+bool writeTablePair(const char* path, const std::string& csv)
+{
+    platform::StagedFile table;
+    platform::StagedFile twin;
+    if (!path || !*path || !table.stage(path, csv))
+        return cannotOpen();
+    if (!twin.stage(tblTwinPath(path), tblTwinText(csv)))
+        return false;
+    if (!table.commit())
+        return cannotOpen();
+    return twin.commit();
 }
 
 std::string format(const char* fmt, const char* text)
@@ -95,11 +118,8 @@ bool FwRecordController::writeOfflineTable(const char* path)
     const std::vector<FwRecord> records = allRecords(*this);
     const TableHeaderValues header = headerValues(*this, offlineTableType, offlineInBytes(*this));
     const CtrlPinTableData ctrl = ctrlPinTable(*this);
-    if (offlineTableIsCsv) {
-        if (!writeTableFile(path, buildOfflineTableText(header, records, rxPins, txPins, ctrl)))
-            return false;
-        return convertCsvToTbl(path);
-    }
+    if (offlineTableIsCsv)
+        return writeTablePair(path, buildOfflineTableText(header, records, rxPins, txPins, ctrl));
     std::string text = buildDirectTblText(header, records, rxPins, txPins, ctrl);
     scrambleText(text);
     return writeTableFile(path, text);

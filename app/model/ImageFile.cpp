@@ -24,6 +24,7 @@ bool ImageFile::open(int heldFd, bool writable)
 
 bool ImageFile::take(int fd, bool owns, bool writable)
 {
+    changed_ = false;
     fd_ = fd;
     ownsFd_ = owns;
     writable_ = writable;
@@ -78,6 +79,8 @@ bool ImageFile::writeAt(long offset, const unsigned char* buf, size_t n)
     if (n == 0)
         return true;
     const size_t begin = static_cast<size_t>(offset);
+    if (!changed_ && std::memcmp(data_.data() + begin, buf, n) != 0)
+        changed_ = true;
     std::memcpy(data_.data() + begin, buf, n);
     if (dirtyBegin_ == dirtyEnd_) {
         dirtyBegin_ = begin;

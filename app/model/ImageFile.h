@@ -55,6 +55,10 @@ public:
     // Writes the changed bytes to the file; false when that fails.
     bool flush();
 
+    // Whether a write since the file was opened gave a byte another value
+    // than it had; still told after close(), until the next open.
+    bool changed() const { return changed_; }
+
     // The whole file as read, with the changes made since.
     const std::vector<unsigned char>& bytes() const { return data_; }
 
@@ -68,4 +72,5 @@ private:
     std::vector<unsigned char> data_;
     size_t dirtyBegin_ = 0;
     size_t dirtyEnd_ = 0;   // dirtyBegin_ == dirtyEnd_: nothing to write
+    bool changed_ = false;
 };

@@ -38,7 +38,11 @@ WordWriteResult writeWordAt(int fd, const ImageWordWrite& write)
         return WordWriteResult::Failed;
     if (got < static_cast<ssize_t>(sizeof bytes))
         return WordWriteResult::Skipped;   // an image never grows
-    paramword::writeBigEndian32(write.into(paramword::readBigEndian32(bytes)), bytes);
+    const uint32_t word = paramword::readBigEndian32(bytes);
+    const uint32_t changed = write.into(word);
+    if (changed == word)
+        return WordWriteResult::Unchanged;
+    paramword::writeBigEndian32(changed, bytes);
     return platform::writeAt(fd, bytes, sizeof bytes, write.offset) ? WordWriteResult::Written
                                                                     : WordWriteResult::Failed;
 }

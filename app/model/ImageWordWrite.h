@@ -32,12 +32,12 @@ struct ImageWordWrite {
 // Puts the field into an image read whole, when its word lies inside the file.
 void applyWordWrite(ImageFile& file, const ImageWordWrite& write);
 
-enum class WordWriteResult { Written, Skipped, Failed };
+enum class WordWriteResult { Written, Unchanged, Skipped, Failed };
 
 // Puts the field into the file behind fd through a 4-byte read and a 4-byte
-// write at the word. Skipped: the field lies outside its word or the word
-// outside the file, and nothing is written. Failed: the read or the write
-// failed.
+// write at the word. Unchanged: the word holds the field already, and nothing
+// is written. Skipped: the field lies outside its word or the word outside
+// the file, and nothing is written. Failed: the read or the write failed.
 WordWriteResult writeWordAt(int fd, const ImageWordWrite& write);
 
 // The writes collected while a batch is open, in the order they were asked

@@ -146,7 +146,8 @@ public:
     void removeFromFavorites();
     // Reads the page's phase ([ParmPhase] under the page's name, default 0)
     // from the settings file and writes it back, so that every page read has
-    // its key.
+    // its key. A key that already holds the value in the writer's form leaves
+    // the file untouched.
     void loadParmPhase();
     int getPhase() const { return phase_; }
 

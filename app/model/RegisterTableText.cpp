@@ -59,9 +59,15 @@ bool convertCsvToTbl(const char* csvPath)
         return false;
     // The conversion reports nothing itself; its result says whether the
     // twin was written.
-    std::string text;
-    if (!platform::readTextFile(csvPath, text))
+    std::string bytes;
+    if (!platform::readFile(csvPath, bytes))
         return false;
+    return platform::writeFileAtomic(tblTwinPath(csvPath), tblTwinText(bytes));
+}
+
+std::string tblTwinText(const std::string& csvBytes)
+{
+    std::string text = platform::textModeText(csvBytes);
     scrambleText(text);
-    return platform::writeFileAtomic(tblTwinPath(csvPath), text);
+    return text;
 }

@@ -34,3 +34,7 @@ std::string tblTwinPath(const std::string& csvPath);
 // atomically. Returns false, and leaves the twin as it was, when the source
 // cannot be read or the twin cannot be written.
 bool convertCsvToTbl(const char* csvPath);
+
+// The bytes of the scrambled twin of a plain table whose file holds
+// `csvBytes`: what convertCsvToTbl writes for that file.
+std::string tblTwinText(const std::string& csvBytes);

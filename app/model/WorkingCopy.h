@@ -12,4 +12,7 @@ struct WorkingCopy {
     // A write into the copy failed: it may lack values the records hold until
     // every value is written into it again. The user was told once.
     bool outOfStep = false;
+    // The copy holds a change (or lost one in a failed write) that no save of
+    // the image has taken since it was loaded: closing would lose it.
+    bool unsaved = false;
 };

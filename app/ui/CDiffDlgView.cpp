@@ -151,6 +151,9 @@ void CDiffDlgView::reject()
 
 void CDiffDlgView::closeEvent(QCloseEvent* event)
 {
-    dlg_->onClose();
-    event->accept();
+    // The user may keep the window for changes not saved yet.
+    if (dlg_->onClose())
+        event->accept();
+    else
+        event->ignore();
 }

@@ -5,7 +5,8 @@
 // ("ctrl_1071"); the list (1086) draws the logic's report grid with each
 // row's colour, the two SerialNum columns hidden. The window owns the logic
 // and is destroyed when it is closed (Esc closes it too; Enter does
-// nothing), the logic with it.
+// nothing), the logic with it, unless the logic keeps it open for changes
+// not saved.
 
 #include "app/model/CDiffDlg.h"
 

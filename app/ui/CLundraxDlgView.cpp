@@ -412,7 +412,11 @@ void CLundraxDlgView::closeEvent(QCloseEvent* event)
 {
     if (!dlg_.window().ended)
         dlg_.onClose();
-    event->accept();
+    // The dialog stays when the user keeps it for changes not saved.
+    if (dlg_.window().ended)
+        event->accept();
+    else
+        event->ignore();
 }
 
 void CLundraxDlgView::changeEvent(QEvent* event)

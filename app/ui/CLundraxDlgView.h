@@ -10,6 +10,8 @@
 //
 // Closing the window ends the dialog with the favourites written, Esc ends
 // it without, Enter ends it only on an OK control (the dialog has none).
+// Closing and Esc end nothing when the user keeps the dialog for changes
+// not saved.
 
 #include "app/model/CLundraxDlg.h"
 #include "app/model/UiDispatcher.h"

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -253,8 +252,8 @@ void iniSave(IniFile* ini, const char* path)
     // A link is saved through: its final target is replaced, from a
     // temporary file beside that target. Only a regular file is written.
     const std::string target = platform::linkTarget(path);
-    if (target.empty() || (::access(target.c_str(), F_OK) == 0 && platform::fileSize(target) < 0))
-        return;   // links in a loop, or something there that is no regular file
+    if (target.empty() || !platform::canReplaceFile(target))
+        return;   // links in a loop, no regular file, or one the user may not write
     const std::string temp = target + ".bak";
     FILE* f = platform::fopenRegularFile(temp, "w");
     if (f == nullptr)

@@ -39,7 +39,7 @@ void iniSetInt(IniFile* ini, const char* section, const char* key, int value);
 // begins with '['; otherwise `path` stays as it was and the ".bak" file remains.
 // A symbolic link is saved through: its final target (and the ".bak" beside
 // it) take the place of `path`, and the link stays a link. Only regular files
-// are written.
+// the user may write are written: for any other `path` nothing is written.
 void iniSave(IniFile* ini, const char* path);
 // Prints every entry on standard output.
 void iniDump(IniFile* ini);

@@ -69,6 +69,10 @@ inline constexpr char Pid[] = "pid";
 inline constexpr char DeviceType[] = "DeviceType";
 inline constexpr char ComportNumber[] = "ComportNumber";
 inline constexpr char WRApi[] = "WRApi";
+// Only for an interface that shares its device node with other top-level
+// collections: its input report ids, lower-case hexadecimal separated by
+// commas ("a,c"); a read drops the reports with other ids.
+inline constexpr char CollectionInputIds[] = "CollectionInputIds";
 } // namespace DeviceKeys
 
 // Retry.

@@ -1,5 +1,6 @@
 #include "core/transport/HidDevSearcher.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "core/model/AttributeKeys.h"
@@ -32,6 +33,20 @@ bool idsAre(const std::vector<platform::ReportItem>& items, std::initializer_lis
         if (items[i++].reportId != id)
             return false;
     return true;
+}
+
+// The distinct report ids of the items, in order, as "a,c".
+std::string inputIdList(const std::vector<platform::ReportItem>& items)
+{
+    std::vector<int> ids;
+    std::string text;
+    for (const platform::ReportItem& item : items) {
+        if (std::find(ids.begin(), ids.end(), item.reportId) != ids.end())
+            continue;
+        ids.push_back(item.reportId);
+        text += (text.empty() ? "" : ",") + idText(item.reportId);
+    }
+    return text;
 }
 
 bool hasBothMarkers(const std::string& text)
@@ -123,6 +138,11 @@ std::optional<DeviceAttributes> HidDevSearcher::classify(const platform::RawHidI
     a[Keys::Vid] = hex4(hid.vid);
     a[Keys::Pid] = hex4(hid.pid);
     a.merge(location(hid.location1, hid.location2));
+    if (hid.sharedNode) {
+        const std::string ids = inputIdList(hid.input);
+        if (!ids.empty())
+            a[Keys::CollectionInputIds] = ids;
+    }
     return a;
 }
 

@@ -14,6 +14,9 @@ namespace Qel::Model {
 // controllers among them and describes each by its device attribute map.
 // The map's "OS" is "Windows" on every platform: it names the protocol
 // dialect of the command database, not the system the library runs on.
+// An interface whose node carries other collections too (a HID-over-I2C
+// controller beside its touch digitizer) also gets "CollectionInputIds",
+// by which its device drops the other collections' input reports.
 //   "HID_USB"        controllers whose Protocol is "HID_USB" (bridges too)
 //   "HID_I2C"        those whose Protocol is "HID_I2C"
 //   "HID_USB_BRIDGE" those whose SubProtocol is "HID_USB_BRIDGE"

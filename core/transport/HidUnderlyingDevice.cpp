@@ -1,17 +1,47 @@
 #include "core/transport/HidUnderlyingDevice.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
+#include <sstream>
+#include <vector>
 
 #include "core/model/AttributeKeys.h"
 #include "core/transport/IOAsych.h"
 #include "core/transport/IOThread.h"
 #include "platform/LegacyOs.h"
+#include "platform/hid/CollectionPort.h"
 #include "platform/hid/HidPort.h"
 
 namespace Qel::Model {
 
 namespace Keys = AttributeKeys::DeviceKeys;
 namespace Values = AttributeKeys::PlatformValues;
+
+namespace {
+
+// The report ids of a "CollectionInputIds" text ("a,c"); empty when the text
+// is empty or not such a list, or names id 0 (a device without report ids,
+// whose reports cannot be told apart).
+std::vector<int> inputIdsOf(const std::string& text)
+{
+    std::vector<int> ids;
+    std::istringstream list(text);
+    std::string token;
+    while (std::getline(list, token, ',')) {
+        if (token.empty() || token.size() > 2
+            || !std::all_of(token.begin(), token.end(), [](unsigned char c) { return std::isxdigit(c) != 0; }))
+            return {};
+        const int id = static_cast<int>(std::strtoul(token.c_str(), nullptr, 16));
+        if (id == 0)
+            return {};
+        ids.push_back(id);
+    }
+    return ids;
+}
+
+} // namespace
 
 HidUnderlyingDevice::HidUnderlyingDevice(std::unique_ptr<platform::HidPort> port)
     : m_port(std::move(port)), m_injectedPort(m_port != nullptr)
@@ -30,6 +60,7 @@ void HidUnderlyingDevice::release()
     m_writer = nullptr;
     delete m_reader;
     m_reader = nullptr;
+    m_collection.reset();
     if (m_port)
         m_port->close();
 }
@@ -63,6 +94,9 @@ IOResult HidUnderlyingDevice::open(const char* path, const std::map<std::string,
     const int error = m_port ? m_port->open(path) : ENODEV;
     if (error != 0)
         return IOResult(false, std::string("Open ") + path + " fail", 1, error);
+    std::vector<int> inputIds = inputIdsOf(attribute(Keys::CollectionInputIds));
+    if (!inputIds.empty())
+        m_collection = std::make_unique<platform::CollectionPort>(*m_port, std::move(inputIds));
     m_writer->start();
     m_reader->start();
     return IOResult::success();
@@ -79,13 +113,18 @@ IOResult HidUnderlyingDevice::session(IOHandler* handler, const char* name, std:
     if (!r.ok())
         return r;
     int done = -1;
-    r = handler->submit(m_port.get(), data, length, &done);
+    r = handler->submit(transferPort(), data, length, &done);
     if (!r.ok())
         return r;
-    r = handler->wait(m_port.get(), timeout, &done);
+    r = handler->wait(transferPort(), timeout, &done);
     if (!r.ok())
         return r;
     return IOResult(true, handler->name() + " session success", 6, 0);
+}
+
+platform::HidPort* HidUnderlyingDevice::transferPort() const
+{
+    return m_collection ? m_collection.get() : m_port.get();
 }
 
 IOResult HidUnderlyingDevice::write(std::uint8_t* data, int length, int timeout)

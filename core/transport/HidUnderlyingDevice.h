@@ -18,6 +18,9 @@ class IOHandler;
 //   anything else         caller-thread handlers, plain reports
 // On the old systems (platform::isLegacyOs) every device that does not ask
 // for feature-report control is given "WR_SYNCH".
+// A device with "CollectionInputIds" is one collection of a node that
+// carries several: its transfers go through a platform::CollectionPort,
+// so its reads take only that collection's input reports.
 class HidUnderlyingDevice : public IQelUnderlyingDevice {
 public:
     // Without a port, open makes one for the path (platform::createHidPort).
@@ -35,6 +38,9 @@ public:
     IOHandler* writer() const { return m_writer; }
     IOHandler* reader() const { return m_reader; }
     platform::HidPort* port() const { return m_port.get(); }
+    // What the handlers move reports through: the collection's view of the
+    // port, or the port itself.
+    platform::HidPort* transferPort() const;
 
 private:
     IOResult session(IOHandler* handler, const char* name, std::uint8_t* data, int length, int timeout);
@@ -42,6 +48,7 @@ private:
 
     std::unique_ptr<platform::HidPort> m_port;
     bool m_injectedPort = false;
+    std::unique_ptr<platform::HidPort> m_collection; // over m_port; null for a node of one collection
     std::map<std::string, std::string> m_attributes;
     Log* m_log = nullptr;
     IOHandler* m_writer = nullptr;

@@ -19,9 +19,14 @@ struct ReportItem {
     bool operator==(const ReportItem&) const = default;
 };
 
-// One raw HID interface present on the machine.
+// One raw HID interface present on the machine: on Windows one top-level
+// collection of a device, with a path of its own; on Linux the collections
+// of a device share its hidraw node.
 struct RawHidInterface {
     std::string path;               // what HidPort::open takes
+    // Other collections' reports arrive on the same path too (a hidraw node
+    // with several top-level collections).
+    bool sharedNode = false;
     std::uint16_t vid = 0;
     std::uint16_t pid = 0;
     std::vector<ReportItem> input;  // buttons first, then values

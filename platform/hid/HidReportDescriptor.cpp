@@ -28,13 +28,6 @@ struct LocalState {
     std::optional<std::uint32_t> maximum;
 };
 
-struct Capability {
-    bool button;
-    int reportId;
-    std::uint32_t page;
-    std::size_t values; // value items this capability gives
-};
-
 // The value items of one data main item.
 std::size_t valueItems(const LocalState& local, std::uint32_t reportCount)
 {
@@ -45,9 +38,56 @@ std::size_t valueItems(const LocalState& local, std::uint32_t reportCount)
     return std::min<std::size_t>(local.usages, reportCount);
 }
 
+struct Capability {
+    bool button;
+    int reportId;
+    std::uint32_t page;
+    std::size_t values; // value items this capability gives
+};
+
+// The capabilities of one top-level collection, per report type.
+class CollectionCaps {
+public:
+    bool empty() const { return m_caps[0].empty() && m_caps[1].empty() && m_caps[2].empty(); }
+
+    // One data main item of report type kind (0 input, 1 output, 2 feature).
+    void add(int kind, const GlobalState& global, const LocalState& local, bool variable)
+    {
+        if (m_caps[kind].size() >= kMaxReportItems)
+            return;
+        const bool button = !variable || global.reportSize == 1;
+        m_caps[kind].push_back(
+            {button, global.reportId, global.usagePage, button ? 0 : valueItems(local, global.reportCount)});
+        if (button) {
+            std::size_t& sum = m_usageListLength[{kind, global.usagePage}];
+            sum = std::min<std::size_t>(sum + global.reportCount, 0x7FFFFFFF);
+        }
+    }
+
+    HidReportItems items() const
+    {
+        HidReportItems items;
+        std::vector<ReportItem>* lists[3] = {&items.input, &items.output, &items.feature};
+        for (int kind = 0; kind < 3; ++kind) {
+            std::vector<ReportItem>& list = *lists[kind];
+            for (const Capability& c : m_caps[kind])
+                if (c.button && list.size() < kMaxReportItems)
+                    list.push_back({c.reportId, static_cast<int>(m_usageListLength.at({kind, c.page}))});
+            for (const Capability& c : m_caps[kind])
+                for (std::size_t i = 0; !c.button && i < c.values && list.size() < kMaxReportItems; ++i)
+                    list.push_back({c.reportId, 0});
+        }
+        return items;
+    }
+
+private:
+    std::vector<Capability> m_caps[3];
+    std::map<std::pair<int, std::uint32_t>, std::size_t> m_usageListLength; // (type, page) -> buttons
+};
+
 } // namespace
 
-std::optional<HidReportItems> parseReportDescriptor(const std::uint8_t* data, std::size_t length)
+std::optional<std::vector<HidReportItems>> parseReportDescriptor(const std::uint8_t* data, std::size_t length)
 {
     if (!data && length > 0)
         return std::nullopt;
@@ -55,8 +95,12 @@ std::optional<HidReportItems> parseReportDescriptor(const std::uint8_t* data, st
     std::vector<GlobalState> pushed;
     LocalState local;
     int depth = 0;
-    std::vector<Capability> caps[3]; // input, output, feature
-    std::map<std::pair<int, std::uint32_t>, std::size_t> usageListLength; // (type, page) -> buttons
+    std::vector<CollectionCaps> collections;
+    collections.reserve(kMaxCollections); // target stays valid
+    CollectionCaps loose;                 // main items before the first collection
+    // Where data main items go: the loose ones until the first collection,
+    // then the latest top-level collection; nowhere past kMaxCollections.
+    CollectionCaps* target = &loose;
 
     std::size_t at = 0;
     while (at < length) {
@@ -115,6 +159,15 @@ std::optional<HidReportItems> parseReportDescriptor(const std::uint8_t* data, st
             continue; // reserved item type: skipped
 
         if (tag == Collection) {
+            if (depth == 0) {
+                if (collections.size() >= kMaxCollections) {
+                    target = nullptr;
+                } else {
+                    // The items before the first collection belong to it.
+                    collections.push_back(collections.empty() ? std::move(loose) : CollectionCaps{});
+                    target = &collections.back();
+                }
+            }
             ++depth;
         } else if (tag == EndCollection) {
             if (depth == 0)
@@ -124,32 +177,19 @@ std::optional<HidReportItems> parseReportDescriptor(const std::uint8_t* data, st
             const int kind = tag == Input ? 0 : tag == Output ? 1 : 2;
             const bool constant = value & 0x1;
             const bool variable = value & 0x2;
-            if (!constant && global.reportSize > 0 && global.reportCount > 0
-                && caps[kind].size() < kMaxReportItems) {
-                const bool button = !variable || global.reportSize == 1;
-                caps[kind].push_back({button, global.reportId, global.usagePage,
-                                      button ? 0 : valueItems(local, global.reportCount)});
-                if (button) {
-                    std::size_t& sum = usageListLength[{kind, global.usagePage}];
-                    sum = std::min<std::size_t>(sum + global.reportCount, 0x7FFFFFFF);
-                }
-            }
+            if (!constant && global.reportSize > 0 && global.reportCount > 0 && target)
+                target->add(kind, global, local, variable);
         }
         local = LocalState{}; // local items last until the next main item
     }
 
-    HidReportItems items;
-    std::vector<ReportItem>* lists[3] = {&items.input, &items.output, &items.feature};
-    for (int kind = 0; kind < 3; ++kind) {
-        std::vector<ReportItem>& list = *lists[kind];
-        for (const Capability& c : caps[kind])
-            if (c.button && list.size() < kMaxReportItems)
-                list.push_back({c.reportId, static_cast<int>(usageListLength[{kind, c.page}])});
-        for (const Capability& c : caps[kind])
-            for (std::size_t i = 0; !c.button && i < c.values && list.size() < kMaxReportItems; ++i)
-                list.push_back({c.reportId, 0});
-    }
-    return items;
+    if (collections.empty() && !loose.empty())
+        collections.push_back(std::move(loose));
+    std::vector<HidReportItems> result;
+    result.reserve(collections.size());
+    for (const CollectionCaps& c : collections)
+        result.push_back(c.items());
+    return result;
 }
 
 } // namespace platform

@@ -18,6 +18,8 @@ namespace {
 // The order the Windows parser gives the Vyl controller's feature reports.
 constexpr int kVylFeatureOrder[] = {0x2D, 0x21, 0x25, 0x29};
 constexpr int kMaxWalkUp = 16;
+// Linux numbers the USB devices of one bus from 1 to 127.
+constexpr unsigned kDevicesPerBus = 128;
 
 std::optional<std::string> readText(const fs::path& file)
 {
@@ -43,7 +45,7 @@ std::optional<unsigned> readNumber(const fs::path& file)
     return value;
 }
 
-// vid and pid from the "HID_ID=0003:00004C44:00000101" line of a uevent.
+// vid and pid from the "HID_ID=0018:00004C44:00001B02" line of a uevent.
 bool parseHidId(const std::string& uevent, std::uint16_t& vid, std::uint16_t& pid)
 {
     std::istringstream lines(uevent);
@@ -102,8 +104,9 @@ std::string usbLocation(const fs::path& usbDevice)
     const fs::path hub = usbDevice.parent_path();
     const unsigned bus = readNumber(hub / "busnum").value_or(readNumber(usbDevice / "busnum").value_or(0));
     const unsigned hubNumber = readNumber(hub / "devnum").value_or(0);
+    const unsigned long long hubId = static_cast<unsigned long long>(bus) * kDevicesPerBus + hubNumber % kDevicesPerBus;
     char text[64];
-    std::snprintf(text, sizeof text, "Port_#%04u.Hub_#%02u%02u", port % 10000, bus % 100, hubNumber % 100);
+    std::snprintf(text, sizeof text, "Port_#%04u.Hub_#%04llu", port % 10000, hubId);
     return text;
 }
 
@@ -142,31 +145,35 @@ std::vector<RawHidInterface> HidrawEnumerator::list() const
     if (ec)
         return found;
     const fs::path classDir = root / "class" / "hidraw";
-    for (const DirEntry& node : listDir(classDir.string())) {
-        if (node.name.rfind("hidraw", 0) != 0)
+    for (const DirEntry& entry : listDir(classDir.string())) {
+        if (entry.name.rfind("hidraw", 0) != 0)
             continue;
-        const fs::path hidDevice = fs::canonical(classDir / node.name / "device", ec);
+        const fs::path hidDevice = fs::canonical(classDir / entry.name / "device", ec);
         if (ec)
             continue;
         std::string descriptor, uevent;
         if (!readFile((hidDevice / "report_descriptor").string(), descriptor)
             || !readFile((hidDevice / "uevent").string(), uevent))
             continue;
-        const auto items = parseReportDescriptor(reinterpret_cast<const std::uint8_t*>(descriptor.data()),
-                                                 descriptor.size());
-        RawHidInterface hid;
-        if (!items || !parseHidId(uevent, hid.vid, hid.pid))
+        const auto collections = parseReportDescriptor(reinterpret_cast<const std::uint8_t*>(descriptor.data()),
+                                                       descriptor.size());
+        RawHidInterface node;
+        if (!collections || !parseHidId(uevent, node.vid, node.pid))
             continue;
-        hid.path = (fs::path(m_devRoot) / node.name).string();
-        hid.input = items->input;
-        hid.output = items->output;
-        hid.feature = items->feature;
-        orderVylFeatures(hid.feature);
+        node.path = (fs::path(m_devRoot) / entry.name).string();
+        node.sharedNode = collections->size() > 1;
         if (const auto usb = usbDeviceOf(hidDevice, root)) {
-            hid.location1 = usbLocation(*usb);
-            hid.comNumber = comNumberOf(*usb);
+            node.location1 = usbLocation(*usb);
+            node.comNumber = comNumberOf(*usb);
         }
-        found.push_back(std::move(hid));
+        for (const HidReportItems& items : *collections) {
+            RawHidInterface hid = node;
+            hid.input = items.input;
+            hid.output = items.output;
+            hid.feature = items.feature;
+            orderVylFeatures(hid.feature);
+            found.push_back(std::move(hid));
+        }
     }
     return found;
 }

@@ -6,17 +6,21 @@
 
 namespace platform {
 
-// The hidraw nodes of the machine, read from sysfs without opening them:
-//   - the report items from the HID device's report descriptor
-//     (parseReportDescriptor); a device with exactly the four feature ids
-//     0x2D, 0x21, 0x25, 0x29 lists them in this order, the order the Windows
-//     parser gives, since a descriptor may name them in any order;
+// The hidraw nodes of the machine, read from sysfs without opening them.
+// A node's report descriptor is split into its top-level collections
+// (parseReportDescriptor); each is listed as an interface of its own, with
+// its own report items and the node's path, ids, location and serial port:
+//   - a collection with exactly the four feature ids 0x2D, 0x21, 0x25, 0x29
+//     lists them in this order, the order the Windows parser gives, since a
+//     descriptor may name them in any order;
 //   - vid and pid from the HID device's uevent (HID_ID=bus:vid:pid);
-//   - location1 "Port_#NNNN.Hub_#BBHH" from the USB device the interface
-//     belongs to: the port is the last number of its devpath, the hub is the
-//     bus number and the hub's device number (two decimal digits each);
-//     empty without a USB device (HID over I2C); location2 stays empty;
-//   - the number N of a ttyACM<N> interface of the same USB device.
+//   - location1 "Port_#NNNN.Hub_#HHHH" from the USB device the interface
+//     belongs to: the port is the last number of its devpath, the hub number
+//     is bus x 128 + the hub's device number (Linux numbers the devices of a
+//     bus below 128), so two hubs never share it; empty without a USB device
+//     (HID over I2C); location2 stays empty;
+//   - the number N of a ttyACM<N> interface of the same USB device;
+//   - sharedNode when the node has more than one collection.
 // Nodes whose descriptor or ids cannot be read are left out.
 class HidrawEnumerator : public HidEnumerator {
 public:

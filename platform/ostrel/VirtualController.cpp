@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ostrel {
 
@@ -68,6 +72,53 @@ bool parseSmallInt(const std::string& token, int& out)
             return false;
     }
     out = std::atoi(token.c_str());
+    return true;
+}
+
+// The whole RAM image file. Only a regular file is read: it is looked at
+// before it is opened, so that a device is never opened, and opened without
+// waiting, so that a FIFO never blocks; the file opened decides.
+bool readRamImage(const std::string& path, std::string& text, std::string& error)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        error = path + ": not a regular file";
+        return false;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = path + ": not a regular file";
+        return false;
+    }
+    // Read no further than one byte past the limit: a file that grows while
+    // it is read is still refused for its size.
+    text.clear();
+    char buffer[65536];
+    while (ok && text.size() <= static_cast<size_t>(kMaxRamImageBytes)) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    if (!ok) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    if (text.size() > static_cast<size_t>(kMaxRamImageBytes)) {
+        error = path + ": larger than 1 MiB";
+        return false;
+    }
     return true;
 }
 
@@ -264,6 +315,19 @@ void VirtualController::clearFailures()
 
 // ---- Library side ----
 
+bool VirtualController::loadFromEnvironment(State& out)
+{
+    const char* path = std::getenv("LUNDRAX_VIRTUAL_OSTREL");
+    if (!path || !*path)
+        return false;
+    std::string error;
+    if (!parseRamImage(path, out, error)) {
+        std::fprintf(stderr, "ostrel: virtual controller not loaded: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
 bool VirtualController::intercept(Function function, std::vector<int64_t> args, int& result)
 {
     if (logging_)
@@ -287,32 +351,24 @@ bool VirtualController::intercept(Function function, std::vector<int64_t> args, 
     return fail;
 }
 
-bool VirtualController::lookInEnvironmentLocked()
-{
-    if (!environmentLookup_)
-        return false;
-    const char* path = std::getenv("LUNDRAX_VIRTUAL_OSTREL");
-    if (!path || !*path)
-        return false;
-    State loaded;
-    std::string error;
-    if (!parseRamImage(path, loaded, error)) {
-        std::fprintf(stderr, "ostrel: virtual controller not loaded: %s\n", error.c_str());
-        return false;
-    }
-    state_ = std::move(loaded);
-    pluggedIn_ = true;
-    return true;
-}
-
 OstrelHandle VirtualController::openDevice(int index)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     int injected = 0;
     if (intercept(Function::OpenDevice, {index}, injected))
         return injected;
-    if (!pluggedIn_)
-        lookInEnvironmentLocked();
+    if (!pluggedIn_ && environmentLookup_) {
+        // The file is read without the lock, so that no other call waits on
+        // it; what it gives is taken only if nothing was plugged in meanwhile.
+        lock.unlock();
+        State loaded;
+        const bool found = loadFromEnvironment(loaded);
+        lock.lock();
+        if (found && !pluggedIn_ && environmentLookup_) {
+            state_ = std::move(loaded);
+            pluggedIn_ = true;
+        }
+    }
     if (!pluggedIn_ || index != 0)
         return -1;
     OstrelHandle h = nextHandle_++;
@@ -426,17 +482,10 @@ int VirtualController::setChipIndex(int index)
 
 bool VirtualController::parseRamImage(const std::string& path, State& out, std::string& error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot be read";
+    std::string text;
+    if (!readRamImage(path, text, error))
         return false;
-    }
-    in.seekg(0, std::ios::end);
-    if (in.tellg() > kMaxRamImageBytes) {
-        error = path + ": larger than 1 MiB";
-        return false;
-    }
-    in.seekg(0);
+    std::istringstream in(text);
     State s;
     std::string line;
     int number = 0;

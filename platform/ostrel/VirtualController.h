@@ -18,8 +18,10 @@
 // loads (looked at by every IO_OpenDevice while nothing is plugged in).
 // Without either IO_OpenDevice fails, as with no controller attached.
 //
-// RAM image file: UTF-8 text, '#' starts a comment. Each line is either a
-// word, "<address> <word>" in hexadecimal ("0x" optional), or a setting:
+// RAM image file: a regular file (or a link to one) of at most 1 MiB; a FIFO,
+// a device or a folder is refused at once, without waiting on it. UTF-8 text,
+// '#' starts a comment. Each line is either a word, "<address> <word>" in
+// hexadecimal ("0x" optional), or a setting:
 //   device-type <n>       type IO_GetDeviceType reports (default 4)
 //   chip-index <n>        chip selected at start (default 5)
 //   report-to-os <0|1>    reporting flag at start (default 1)
@@ -146,7 +148,9 @@ private:
     // Logs the call and tells whether an injected failure answers it.
     bool intercept(Function function, std::vector<int64_t> args, int& result);
     bool validHandle(OstrelHandle handle) const { return handles_.count(handle) != 0; }
-    bool lookInEnvironmentLocked();
+    // The RAM image LUNDRAX_VIRTUAL_OSTREL names, read into `out`; a file that
+    // does not load is reported on standard error. Called without the lock.
+    static bool loadFromEnvironment(State& out);
     static bool parseRamImage(const std::string& path, State& out, std::string& error);
 
     mutable std::mutex mutex_;

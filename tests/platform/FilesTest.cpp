@@ -1,7 +1,10 @@
 #include "platform/Files.h"
+#include "platform/PrivateProfile.h"
+#include "platform/StagedFile.h"
 
 #include "tests/common/textfile/NonRegularFiles.h"
 #include "tests/common/textfile/TempFiles.h"
+#include "tests/common/textfile/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -244,6 +247,46 @@ TEST(Files, WriteFileAtomicReplacesTheLinksTargetAndKeepsTheLink)
     ASSERT_EQ(::symlink("loop", tmp.path("work/loop").c_str()), 0);
     EXPECT_FALSE(platform::writeFileAtomic(tmp.path("work/loop"), "x"));
     EXPECT_EQ(nodeKind(tmp.path("work/loop")), 'l');
+}
+
+TEST(Files, AReadOnlyFileIsRefusedBeforeAnythingIsWritten)
+{
+    TempFiles tmp;
+    const std::string image = tmp.write("image.bin", "old image");
+    const std::string ini = tmp.write("settings.ini", "[S]\nk=1\n");
+    const std::string source = tmp.write("source.bin", "source");
+    const std::string writable = tmp.write("writable.bin", "old");
+    ::chmod(image.c_str(), 0444);
+    ::chmod(ini.c_str(), 0444);
+
+    const auto results = runUnprivileged(tmp.dir(), [&] {
+        std::string out;
+        out += platform::canReplaceFile(image) ? '1' : '0';
+        out += platform::writeFileAtomic(image, "new") ? '1' : '0';
+        out += platform::copyFile(source, image, true) ? '1' : '0';
+        platform::StagedFile staged;
+        out += staged.stage(image, "new") ? '1' : '0';
+        out += platform::profileWriteString(ini, "S", "k", "2") ? '1' : '0';
+        out += platform::profileWriteStrings(ini, {{"S", "k", "3"}}, false) ? '1' : '0';
+        // Where the mode lets the user write, the save goes through.
+        out += platform::writeFileAtomic(writable, "new") ? '1' : '0';
+        return out;
+    });
+    ASSERT_TRUE(results.has_value());
+    EXPECT_EQ(*results, "0000001");
+    EXPECT_EQ(TempFiles::read(image), "old image");
+    EXPECT_EQ(TempFiles::read(ini), "[S]\nk=1\n");
+    EXPECT_EQ(TempFiles::read(writable), "new");
+    for (const std::string& file : {image, ini}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0444u) << file;
+    }
+    // No temporary file was left.
+    std::vector<std::string> names;
+    for (const auto& entry : platform::listDir(tmp.dir()))
+        names.push_back(entry.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"image.bin", "settings.ini", "source.bin", "writable.bin"}));
 }
 
 } // namespace

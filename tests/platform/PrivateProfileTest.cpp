@@ -9,6 +9,8 @@
 #include <iterator>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -122,6 +124,30 @@ TEST_F(PrivateProfileTest, WriteChangesOneLineAndKeepsTheRest)
     EXPECT_EQ(platform::profileGetInt(file, "ShowWarning", "USBDescId_Mismatch", 0), 1);
     EXPECT_EQ(platform::profileGetString(file, "Other", "key", ""), "value");
     EXPECT_NE(read().find("key=value\r\n[ShowWarning]\r\nUSBDescId_Mismatch=1\r\n"), std::string::npos);
+}
+
+TEST_F(PrivateProfileTest, AWriteThatChangesNoByteLeavesTheFileAlone)
+{
+    write("[ParmPhase]\nAll=1\nTouch = 2\n[FwType]\nMTU=0\n");
+    // An old time stamp, so that a replacement within the same tick shows.
+    const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), old, 0), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    auto untouched = [&] {
+        struct stat now {};
+        return ::stat(file.c_str(), &now) == 0 && now.st_ino == before.st_ino
+            && now.st_mtim.tv_sec == before.st_mtim.tv_sec && now.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
+    };
+
+    ASSERT_TRUE(platform::profileWriteString(file, "parmphase", "ALL", "1"));
+    ASSERT_TRUE(platform::profileWriteStrings(file, {{"ParmPhase", "All", "1"}, {"FwType", "MTU", "0"}}, false));
+    EXPECT_TRUE(untouched());
+    // The same value written in another form of its line changes bytes: the
+    // line takes the writer's form.
+    ASSERT_TRUE(platform::profileWriteString(file, "ParmPhase", "Touch", "2"));
+    EXPECT_FALSE(untouched());
+    EXPECT_EQ(read(), "[ParmPhase]\nAll=1\nTouch=2\n[FwType]\nMTU=0\n");
 }
 
 TEST_F(PrivateProfileTest, WriteCreatesFileAndHandlesMissingLastLineEnd)

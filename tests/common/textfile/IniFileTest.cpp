@@ -2,11 +2,13 @@
 
 #include "tests/common/textfile/NonRegularFiles.h"
 #include "tests/common/textfile/TempFiles.h"
+#include "tests/common/textfile/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -172,6 +174,23 @@ TEST_F(IniTest, AFifoOrADeviceIsNeitherLoadedNorReplaced)
         EXPECT_EQ(nodeKind(node), kind) << node;
         EXPECT_FALSE(TempFiles::exists(node + ".bak")) << node;
     }
+}
+
+TEST_F(IniTest, AReadOnlyFileIsNotSavedOver)
+{
+    ASSERT_NE(load("[S]\nk=old\n"), nullptr);
+    ASSERT_NE(iniSetString(ini_, "S", "k", "new"), nullptr);
+    ::chmod(path_.c_str(), 0444);
+    const auto result = runUnprivileged(tmp_.dir(), [&] {
+        iniSave(ini_, path_.c_str());
+        return std::string("saved");
+    });
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(TempFiles::read(path_), "[S]\nk=old\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(path_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+    EXPECT_FALSE(TempFiles::exists(path_ + ".bak")) << "refused before anything was written";
 }
 
 TEST_F(IniTest, LongKeysAndLongPathsWork)

@@ -89,6 +89,16 @@ std::vector<ClassifyCase> classifyCases()
                    pid);
     };
     const Items bridgeIn{{0x35, 126}, {0x0A, 126}}, bridgeOut{{0x53, 126}, {0x09, 126}};
+    // One collection of a node that carries others: its input ids go along,
+    // each once, in order.
+    auto shared = [](RawHidInterface h) {
+        h.sharedNode = true;
+        return h;
+    };
+    auto withIds = [](DeviceAttributes a, const std::string& ids) {
+        a["CollectionInputIds"] = ids;
+        return a;
+    };
     return {
         {"VylUsb", hid({}, {}, vylFeatures), vylUsb},
         {"VylUsbWithItsComPort", hid({}, {}, vylFeatures, 0x0100, "Port_#0002.Hub_#0003", "7"), vylUsbCom},
@@ -110,6 +120,12 @@ std::vector<ClassifyCase> classifyCases()
         {"BridgeOfAnotherProduct", hid(bridgeIn, bridgeOut, {}, 0x3A23), std::nullopt},
         {"BridgeItemsSwapped", hid({{0x0A, 1}, {0x35, 1}}, bridgeOut, {}, 0x3A22), std::nullopt},
         {"NothingAtAll", hid({}, {}, {}), std::nullopt},
+        {"VylI2cOnASharedNode", shared(hid({{0x0A, 57}, {0x0C, 57}}, {{0x09, 57}}, {})), withIds(vylI2c, "a,c")},
+        {"KezBridgeOnASharedNode", shared(hid(bridgeIn, bridgeOut, {}, 0x3A21)), withIds(bridge("Kez", "3a21"), "35,a")},
+        {"VylUsbOnASharedNode", shared(hid({{0x01, 8}, {0x03, 0}, {0x03, 0}}, {{0x12, 0}}, vylFeatures)),
+         withIds(vylUsbIds, "1,3")},
+        {"VylUsbWithoutInputsOnASharedNode", shared(hid({}, {}, vylFeatures)), vylUsb},
+        {"NothingOnASharedNode", shared(hid({{0x01, 1}}, {}, {})), std::nullopt},
     };
 }
 

@@ -180,6 +180,34 @@ TEST_F(HidDeviceTest, FeatureReportControlUsesFeatureCallsBothWays)
     EXPECT_EQ(0x21, calls.back().data.at(0));
 }
 
+// "CollectionInputIds" makes the device one collection of a shared node: its
+// reads skip the other collections' reports. A text that is not such a list,
+// or names id 0 (reports without ids), leaves every report to the device.
+TEST_F(HidDeviceTest, CollectionInputIdsChooseTheReportsAReadTakes)
+{
+    const struct {
+        const char* ids; // null: no attribute
+        bool filtered;
+    } cases[] = {{nullptr, false}, {"a,c", true}, {"C", true}, {"", false},   {"0,a", false},
+                 {"a,,c", false},  {"x", false},  {"100", false}, {"0xa", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ids ? c.ids : "(none)");
+        script = std::make_shared<PortScript>();
+        auto device = makeDevice();
+        std::map<std::string, std::string> attrs;
+        if (c.ids)
+            attrs["CollectionInputIds"] = c.ids;
+        ASSERT_TRUE(device->open("/dev/hidraw4", attrs).ok());
+        EXPECT_EQ(c.filtered, device->transferPort() != device->port());
+        script->pushRead(ScriptStep::ok({0x01, 0x77}));
+        script->pushRead(ScriptStep::ok({0x0C, 0x55}));
+        std::uint8_t ack[2] = {0x0A, 0};
+        EXPECT_EQ(6, device->read(ack, 2, 200).code());
+        EXPECT_EQ(c.filtered ? 0x0C : 0x01, ack[0]);
+        EXPECT_EQ(c.filtered ? 0u : 1u, script->queued(PortScript::In));
+    }
+}
+
 TEST_F(HidDeviceTest, FailedOpenGivesCodeOneAndLeavesTheDeviceUnusable)
 {
     script->setOpenError(ENOENT);

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/hid/CollectionPort.h"
 #include "platform/hid/HidrawPort.h"
 #include "platform/hid/ScriptedHidPort.h"
 #include "platform/hid/WakeUp.h"
@@ -153,6 +154,67 @@ TEST(ScriptedHidPort, OpenErrorAndClosedPort)
     EXPECT_FALSE(port.isOpen());
     std::uint8_t b[1] = {};
     EXPECT_EQ(EBADF, port.write(b, 1, 0).error);
+}
+
+// One collection of a shared node: reads skip the other collections'
+// reports, everything else reaches the node unchanged.
+TEST(CollectionPort, ReadsOnlyTheCollectionsInputReports)
+{
+    auto script = std::make_shared<PortScript>();
+    ScriptedHidPort node(script);
+    CollectionPort port(node, {0x0A, 0x0C});
+    ASSERT_EQ(0, port.open("/dev/hidraw3"));
+    EXPECT_TRUE(node.isOpen());
+
+    script->pushRead(ScriptStep::ok({0x01, 0xAA}));
+    script->pushRead(ScriptStep::ok({0x0C, 0x11}));
+    script->pushRead(ScriptStep::ok({0x02, 0xBB}, 20));
+    script->pushRead(ScriptStep::ok({0x0A, 0x22, 0x33}, 20));
+    std::uint8_t in[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+    PortResult r = port.read(in, 4, 500);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(2, r.count);
+    EXPECT_EQ((std::vector<std::uint8_t>{0x0C, 0x11, 0xEE, 0xEE}), std::vector<std::uint8_t>(in, in + 4));
+    r = port.read(in, 4, -1); // without limit: waits past the other report
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ((std::vector<std::uint8_t>{0x0A, 0x22, 0x33, 0xEE}), std::vector<std::uint8_t>(in, in + 4));
+
+    // Only other reports within the time-out: timed out, the buffer untouched;
+    // with a time-out of 0 one other report uses it up.
+    script->pushRead(ScriptStep::ok({0x01, 0xAA}));
+    script->pushRead(ScriptStep::ok({0x01, 0xAB}));
+    EXPECT_EQ(PortResult::TimedOut, port.read(in, 4, 0).status);
+    EXPECT_EQ(1u, script->queued(PortScript::In));
+    auto start = Clock::now();
+    EXPECT_EQ(PortResult::TimedOut, port.read(in, 4, 60).status);
+    EXPECT_GE(msSince(start), 50);
+    EXPECT_EQ(0x0A, in[0]);
+    EXPECT_EQ(0x22, in[1]);
+
+    // Failures and the wake-up end the read as they come.
+    script->pushRead(ScriptStep::ok({0x01}));
+    script->pushRead(ScriptStep::fail(EIO));
+    EXPECT_EQ(EIO, port.read(in, 4, 100).error);
+    WakeUp wake;
+    wake.set();
+    script->pushRead(ScriptStep::ok({0x01}));
+    EXPECT_EQ(PortResult::Woken, port.read(in, 4, -1, &wake).status);
+
+    // Writes and feature reports pass as they are.
+    const std::uint8_t out[] = {0x09, 1, 2};
+    EXPECT_EQ(3, port.write(out, 3, 10).count);
+    EXPECT_TRUE(port.setFeature(out, 3).ok());
+    script->pushRead(ScriptStep::ok({0x21, 7}));
+    std::uint8_t feature[2] = {0x21, 0};
+    EXPECT_TRUE(port.getFeature(feature, 2).ok());
+    EXPECT_EQ(7, feature[1]);
+    const auto calls = script->calls();
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(PortCall::Write, calls[calls.size() - 3].op);
+    EXPECT_EQ(PortCall::SetFeature, calls[calls.size() - 2].op);
+    EXPECT_EQ(PortCall::GetFeature, calls.back().op);
+    port.close();
+    EXPECT_FALSE(node.isOpen());
 }
 
 } // namespace

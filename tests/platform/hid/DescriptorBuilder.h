@@ -35,7 +35,7 @@ public:
     Descriptor& input(std::uint32_t flags) { return item(0x8, 0, flags); }
     Descriptor& output(std::uint32_t flags) { return item(0x9, 0, flags); }
     Descriptor& feature(std::uint32_t flags) { return item(0xB, 0, flags); }
-    Descriptor& collection() { return item(0xA, 0, 1); }
+    Descriptor& collection(std::uint32_t type = 1) { return item(0xA, 0, type); }
     Descriptor& endCollection() { return item(0xC, 0, 0, 0); }
     Descriptor& raw(std::initializer_list<std::uint8_t> bytes)
     {
@@ -49,6 +49,13 @@ public:
         reportId(static_cast<std::uint32_t>(id)).reportSize(8).reportCount(static_cast<std::uint32_t>(count));
         usageMin(0).usageMax(0xFF);
         return kind == 0 ? input(0) : kind == 1 ? output(0) : feature(0);
+    }
+
+    // Another descriptor's items after these (collections side by side).
+    Descriptor& then(const Descriptor& other)
+    {
+        m_bytes.insert(m_bytes.end(), other.m_bytes.begin(), other.m_bytes.end());
+        return *this;
     }
 
     const std::vector<std::uint8_t>& bytes() const { return m_bytes; }
@@ -89,6 +96,27 @@ inline Descriptor bridgeDescriptor()
     Descriptor d;
     d.usagePage(0xFF00).usage(1).collection().logical(0xFF);
     d.vendorArray(In, 0x35, 63).vendorArray(In, 0x0A, 63).vendorArray(Out, 0x53, 63).vendorArray(Out, 0x09, 63);
+    return d.endCollection();
+}
+
+// The touch digitizer of a HID-over-I2C controller, a collection of its own:
+// input report 0x01 (tip switch, contact id, X, Y, contact count) and feature
+// report 0x02 (the most contacts).
+inline constexpr int kTouchReportId = 0x01;
+inline constexpr int kTouchFeatureId = 0x02;
+
+inline Descriptor digitizerDescriptor()
+{
+    Descriptor d;
+    d.usagePage(0x0D).usage(0x04).collection().reportId(kTouchReportId);
+    d.usage(0x22).collection(2);
+    d.usage(0x42).logical(1).reportSize(1).reportCount(1).input(2);
+    d.reportCount(7).input(3); // padding
+    d.usage(0x51).logical(0x7F).reportSize(8).reportCount(1).input(2);
+    d.usagePage(1).usage(0x30).usage(0x31).logical(0x0FFF).reportSize(16).reportCount(2).input(2);
+    d.endCollection();
+    d.usagePage(0x0D).usage(0x54).logical(0x7F).reportSize(8).reportCount(1).input(2);
+    d.reportId(kTouchFeatureId).usage(0x55).logical(10).feature(2);
     return d.endCollection();
 }
 

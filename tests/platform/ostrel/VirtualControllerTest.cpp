@@ -5,6 +5,7 @@
 #include "platform/ostrel/VirtualController.h"
 
 #include "tests/Fixtures.h"
+#include "tests/common/textfile/NonRegularFiles.h"
 #include "tests/common/textfile/TempFiles.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -267,6 +269,30 @@ TEST_F(VirtualOstrel, EnvironmentNamesTheRamImage)
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "ostrel: virtual controller not loaded: " + tmp.path("missing.ram") + ": cannot be read\n");
     ::unsetenv("LUNDRAX_VIRTUAL_OSTREL");
+}
+
+TEST_F(VirtualOstrel, ARamImageThatIsNoRegularFileIsRefusedAtOnce)
+{
+    const std::string fifo = makeFifo(tmp.path("fifo.ram"));
+    const std::string link = tmp.path("to-fifo.ram");
+    ASSERT_EQ(::symlink("fifo.ram", link.c_str()), 0);
+    for (const std::string& path : {fifo, link, std::string("/dev/zero")}) {
+        // Both ways in, in a child that is given a second: one that waits on
+        // the file or reads it for ever fails the test.
+        const auto outcome = runBounded([&] {
+            device().setEnvironmentLookup(true);
+            ::setenv("LUNDRAX_VIRTUAL_OSTREL", path.c_str(), 1);
+            testing::internal::CaptureStderr();
+            const OstrelHandle h = IO_OpenDevice(0);
+            std::string out = std::to_string(h) + "|" + testing::internal::GetCapturedStderr();
+            std::string error;
+            out += std::to_string(device().loadRamImage(path, error)) + "|" + error;
+            return out + "|" + std::to_string(device().isPluggedIn());
+        });
+        ASSERT_TRUE(outcome.has_value()) << path << " blocked";
+        EXPECT_EQ(*outcome, "-1|ostrel: virtual controller not loaded: " + path + ": not a regular file\n"
+                            "0|" + path + ": not a regular file|0");
+    }
 }
 
 } // namespace

@@ -118,17 +118,18 @@ TEST_F(DiffTest, ValuesNoImageHoldsCanBeNeitherEditedNorCopied)
     EXPECT_EQ(prompt.texts(), std::vector<std::string>{"The Param. is uneditable!!"});
     EXPECT_EQ(prompt.modalRuns(), 0);
 
-    // An image loaded before its table, the table taken on the offer that
-    // follows: the table's records hold no value of that image, so the row
-    // shows the default and neither edit nor copy reads or writes a value
-    // that is not there.
+    // A table loaded again after the group's image: its records hold no
+    // value of that image, so the row shows the default and neither edit nor
+    // copy reads or writes a value that is not there.
     fresh();
     loadTable(kRight, write("right/right.csv", byteTable(kRightRegisters)));
     loadImage(kRight, write("right/right.bin", rightImage()));
+    const std::string leftTable = write("left/left.csv", byteTable(kLeftRegisters));
+    loadTable(kLeft, leftTable);
     loadImage(kLeft, write("left/left.bin", leftImage()));
-    ASSERT_EQ(prompt.texts().size(), 1u);
-    ASSERT_TRUE(dlg->experimental.isOfflineTableLoaded());
-    prompt.clear();
+    loadTable(kLeft, leftTable);
+    ASSERT_TRUE(prompt.texts().empty());
+    ASSERT_TRUE(dlg->experimental.isBinLoaded());
     dlg->userClicked(CDiffDlg::kStartDiff);
     const int row = rowOf("Alpha");
     EXPECT_EQ(dlg->list().cell(row, CDiffDlg::kColExperimentalValue), "10");

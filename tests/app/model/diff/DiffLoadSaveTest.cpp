@@ -1,7 +1,11 @@
 // Loading a side's table and image through the file dialogs, the offer of a
 // matching table for an image loaded without one, and saving each side.
 
+#include "app/model/DiffParmEditForm.h"
+#include "platform/Clock.h"
 #include "tests/app/model/diff/DiffTestSupport.h"
+
+#include <set>
 
 using namespace difftest;
 
@@ -122,6 +126,119 @@ TEST_F(DiffTest, AnImageWithoutATableIsOfferedTheBestMatchingTable)
     EXPECT_TRUE(prompt.texts().empty());
     EXPECT_TRUE(dlg->experimental.isBinLoaded());
     EXPECT_FALSE(dlg->experimental.isOfflineTableLoaded());
+}
+
+TEST_F(DiffTest, AnImageLoadedBeforeTheTableItTakesWorksAsOneLoadedAfter)
+{
+    // The saves stamp the time.
+    platform::FixedClock clock{{2026, 5, 4, 13, 7, 0}};
+    platform::ScopedClock clockScope{&clock};
+
+    // What the experimental group shows and does, its table loaded before
+    // its image or taken on the offer after it.
+    struct Outcome {
+        std::vector<Row> loaded;    // the list after Start Diff
+        std::vector<Row> edited;    // after an edit and two copies
+        std::vector<std::string> texts;
+        int editorRuns = 0;
+        Bytes workingCopy;
+        Bytes saved;
+        std::set<std::string> leftFiles;
+    };
+    // The SerialNum cells name their records, which both runs share.
+    const auto named = [this](std::vector<Row> list) {
+        for (Row& row : list) {
+            for (const int side : {kLeft, kRight}) {
+                const int column = side == kLeft ? CDiffDlg::kColExperimentalSerial : CDiffDlg::kColControlSerial;
+                std::string& cell = row.cells[static_cast<std::size_t>(column)];
+                FwRecordController& group = *diff->controllerOfSide(side);
+                const int index = cell == "-1" ? -1 : group.indexOfSerialNum(std::stoi(cell));
+                cell = index < 0 ? cell : std::string(group.getRecord(index).name);
+            }
+        }
+        return list;
+    };
+    const auto run = [&](bool tableFirst) {
+        fresh();
+        const std::string table = write("left/match.csv", byteTable(kLeftRegisters));
+        const std::string image = write("left/left.bin", leftImage());
+        if (tableFirst) {
+            loadTable(kLeft, table);
+            loadImage(kLeft, image);
+        } else {
+            prompt.script({PromptAnswer::Yes});
+            loadImage(kLeft, image);
+            EXPECT_EQ(prompt.shown().size(), 1u) << "the offer";
+        }
+        loadTable(kRight, write("right/right.csv", byteTable(kRightRegisters)));
+        loadImage(kRight, write("right/right.bin", rightImage()));
+        prompt.clear();
+
+        Outcome out;
+        diff->userClicked(CDiffDlg::kStartDiff);
+        out.loaded = named(rows());
+        select({"Alpha"});
+        prompt.scriptModal([](ModalForm& form) {
+            auto& editor = dynamic_cast<DiffParmEditForm&>(form);
+            editor.experimentValue = 33;
+            editor.controlValue = 44;
+            return PromptAnswer::Ok;
+        });
+        diff->userDoubleClicked();
+        select({"Wide"});
+        diff->userClicked(CDiffDlg::kCopyToControl);
+        select({"Alpha"});
+        diff->userClicked(CDiffDlg::kCopyToExperimental);
+        out.edited = named(rows());
+        out.workingCopy = read(path("left/tmpBinary_left.bin"));
+        prompt.scriptFiles({path("saved-left.bin")});
+        diff->userClicked(CDiffDlg::kSaveExperimentalImage);
+        out.saved = read(path("saved-left.bin"));
+        out.texts = prompt.texts();
+        out.editorRuns = prompt.modalRuns();
+        for (const auto& entry : std::filesystem::directory_iterator(path("left")))
+            out.leftFiles.insert(entry.path().filename().string());
+        return out;
+    };
+    const Outcome tableFirst = run(true);
+    const Outcome imageFirst = run(false);
+
+    // The image's values, not the table's defaults (Alpha 12 against 10).
+    const int alpha = rowOf("Alpha");
+    ASSERT_GE(alpha, 0);
+    EXPECT_EQ(imageFirst.loaded.at(static_cast<std::size_t>(alpha)),
+              (Row{{std::to_string(alpha), "12", "Alpha", "12", "Alpha", "Alpha"}, CDiffDlg::kEqualColor}));
+    EXPECT_EQ(imageFirst.loaded, tableFirst.loaded);
+    // Edited and copied without a refusal, into the working copy, and saved.
+    EXPECT_TRUE(imageFirst.texts.empty()) << imageFirst.texts.front();
+    EXPECT_EQ(imageFirst.editorRuns, 1);
+    EXPECT_EQ(imageFirst.edited, tableFirst.edited);
+    EXPECT_EQ(imageFirst.edited.at(static_cast<std::size_t>(alpha)).cells[CDiffDlg::kColExperimentalValue], "44");
+    EXPECT_EQ(imageFirst.workingCopy.substr(kStart, 0x10), with(leftImage(), {{0, 44}}).substr(kStart, 0x10));
+    EXPECT_TRUE(sameBytes(imageFirst.workingCopy, tableFirst.workingCopy));
+    EXPECT_TRUE(sameBytes(imageFirst.saved, tableFirst.saved));
+    EXPECT_EQ(imageFirst.saved.substr(kStart, 0x10), imageFirst.workingCopy.substr(kStart, 0x10));
+    // One working copy: the first load's went when the image was loaded again.
+    EXPECT_EQ(imageFirst.leftFiles, (std::set<std::string>{"left.bin", "match.csv", "tmpBinary_left.bin"}));
+    EXPECT_EQ(imageFirst.leftFiles, tableFirst.leftFiles);
+    EXPECT_EQ(dlg->experimental.imageCount(), 1);
+}
+
+TEST_F(DiffTest, AnOfferedTableThatIsRefusedLeavesTheImageLoadedWithoutOne)
+{
+    write("left/broken.csv", "no register table\n");
+    const std::string image = write("left/left.bin", leftImage());
+    prompt.script({PromptAnswer::Yes});
+    loadImage(kLeft, image);
+
+    ASSERT_EQ(prompt.shown().size(), 1u);
+    EXPECT_EQ(prompt.shown()[0].text, "Found file" + path("left/broken.csv") + ", read or not?");
+    EXPECT_FALSE(dlg->experimental.isOfflineTableLoaded());
+    EXPECT_TRUE(dlg->experimental.isBinLoaded());
+    EXPECT_EQ(dlg->experimental.imageCount(), 1);
+    EXPECT_EQ(dlg->experimental.getSelectedBin(0), 0);
+    EXPECT_TRUE(sameBytes(read(path("left/tmpBinary_left.bin")), leftImage()));
+    EXPECT_FALSE(std::filesystem::exists(path("left/tmpBinary_1_left.bin")));
 }
 
 TEST_F(DiffTest, EachSideSavesItsOwnImage)

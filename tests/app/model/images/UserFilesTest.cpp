@@ -2,10 +2,20 @@
 // given as table, image, settings file or save target is refused at once with
 // the usual message, and saves through a link replace its target.
 
+#include "app/model/FwUpdateSettings.h"
+#include "app/model/SettingsKeys.h"
 #include "tests/app/model/images/ImageTestSupport.h"
 #include "tests/common/textfile/NonRegularFiles.h"
+#include "tests/common/textfile/TempFiles.h"
+#include "tests/common/textfile/Unprivileged.h"
 
 #include <functional>
+#include <map>
+#include <set>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -129,4 +139,84 @@ TEST_F(ImageTest, SavesThroughALinkReplaceItsTargetAndKeepTheLink)
         store.push_back(entry.path().filename().string());
     std::sort(store.begin(), store.end());
     EXPECT_EQ(store, (std::vector<std::string>{"image.bin", "table.csv"}));
+}
+
+TEST_F(ImageTest, AReadOnlyFileIsKeptByEverySave)
+{
+    ASSERT_TRUE(controller->loadOfflineTable(copyExample("offline_pins.csv").c_str()));
+    ASSERT_TRUE(loadImage(copyExample("offline_pins.bin")));
+    edit("MaxX", 1111);
+    const std::string settings = writeFile("offlinetool.ini", "[Configuration]\nAutoBack=0\n[FwType]\nMTU=0\n");
+    // Read-only files of every kind a save writes, and a table whose twin is
+    // read-only.
+    const std::vector<std::string> readOnly = {
+        writeFile("kept.bin", "old image"), writeFile("kept.csv", "old table"), writeFile("kept.h", "old header"),
+        writeFile("kept.txt", "old dump"), writeFile("pair.tbl", "old twin"), settings,
+    };
+    const std::string pairTable = writeFile("pair.csv", "old table");
+    for (const std::string& file : readOnly)
+        ::chmod(file.c_str(), 0444);
+    std::map<std::string, std::string> before;
+    for (const std::string& file : readOnly)
+        before[file] = TempFiles::read(file);
+    before[pairTable] = TempFiles::read(pairTable);
+
+    const auto results = runUnprivileged(dir.string(), [&] {
+        ::testing::internal::CaptureStdout();
+        std::string out = std::to_string(controller->saveBin(path("kept.bin").c_str(), 0));
+        out += std::to_string(controller->writeOfflineTable(path("kept.csv").c_str()));
+        out += std::to_string(controller->writeOfflineTable(pairTable.c_str()));
+        out += std::to_string(controller->saveHeader(path("kept.h").c_str()));
+        out += std::to_string(controller->dumpChangedValues(path("kept.txt").c_str()));
+        out += std::to_string(settings::OfflineToolKeys(settings).setAutoBack(1));
+        FwUpdateSettings updateTool(settings);
+        updateTool.mtu = 1;
+        out += std::to_string(updateTool.save());
+        // A new file beside them is written: the user may write the folder.
+        out += std::to_string(controller->saveBin(path("new.bin").c_str(), 0));
+        ::testing::internal::GetCapturedStdout();
+        return out;
+    });
+    ASSERT_TRUE(results.has_value());
+    EXPECT_EQ(*results, "0000-1001");
+    for (const auto& [file, bytes] : before)
+        EXPECT_EQ(TempFiles::read(file), bytes) << file;
+    for (const std::string& file : readOnly) {
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0444u) << file;
+    }
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path() << " was left behind";
+}
+
+TEST_F(ImageTest, LeftoversOfSavesCutShortGoWhenTheirFileIsLoadedOrSaved)
+{
+    const std::string table = copyExample("offline_pins.csv");
+    const std::string image = copyExample("offline_pins.bin");
+    for (const char* name : {".offline_pins.csv.Ab12Cd", ".offline_pins.bin.Ab12Cd", ".saved.bin.Ab12Cd"})
+        writeFile(name, "partial");
+    // A save of the image in another program, still writing its file.
+    const std::string writing = writeFile(".offline_pins.bin.Wr1t3s", "being written");
+    const int held = ::open(writing.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    auto names = [&] {
+        std::set<std::string> found;
+        for (const auto& entry : fs::directory_iterator(dir))
+            if (entry.path().filename().string()[0] == '.')
+                found.insert(entry.path().filename().string());
+        return found;
+    };
+
+    ASSERT_TRUE(controller->loadOfflineTable(table.c_str()));
+    EXPECT_EQ(names(), (std::set<std::string>{".offline_pins.bin.Ab12Cd", ".offline_pins.bin.Wr1t3s", ".saved.bin.Ab12Cd"}));
+    ASSERT_TRUE(loadImage(image));
+    EXPECT_EQ(names(), (std::set<std::string>{".offline_pins.bin.Wr1t3s", ".saved.bin.Ab12Cd"}));
+    ASSERT_EQ(controller->saveBin(path("saved.bin").c_str(), 0), 1);
+    EXPECT_EQ(names(), std::set<std::string>{".offline_pins.bin.Wr1t3s"});
+    ASSERT_EQ(controller->saveBin(image.c_str(), 0), 1);
+    EXPECT_EQ(names(), std::set<std::string>{".offline_pins.bin.Wr1t3s"});
+    EXPECT_EQ(TempFiles::read(writing), "being written");
+    ::close(held);
 }

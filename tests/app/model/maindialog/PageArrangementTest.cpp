@@ -4,6 +4,11 @@
 #include "platform/PrivateProfile.h"
 #include "tests/app/model/maindialog/MainDialogTestSupport.h"
 
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -18,6 +23,11 @@ protected:
     CLundraxDlg& loaded(const std::string& phases, const std::string& table = "offline_pins.csv")
     {
         writeFile("offlinetool.ini", "[ParmPhase]\n" + phases);
+        return loadedWithSettings(table);
+    }
+    // The same with the settings file as it is.
+    CLundraxDlg& loadedWithSettings(const std::string& table = "offline_pins.csv")
+    {
         started();
         EXPECT_TRUE(dlg->controller.loadOfflineTable(copyExample(table).c_str()));
         dlg->onSize(1200, 800);
@@ -56,6 +66,83 @@ TEST_F(PageArrangementTest, ReadingThePhasesWritesAKeyForEveryPage)
     for (const char* page : {"All", "Order", "DefineTable", "Hover"})
         EXPECT_EQ(platform::profileGetString(file, "ParmPhase", page, "missing"), "0") << page;
     EXPECT_EQ(platform::profileGetString(file, "ParmPhase", "Touch", "missing"), "1");
+}
+
+// Counts the writes into a file of a folder and the files renamed over it
+// while it lives. (A replacement's temporary file is written under its own
+// name.)
+class WritesOf {
+public:
+    WritesOf(const std::string& folder, std::string name)
+        : name_(std::move(name))
+        , fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        watching_ = fd_ >= 0 && ::inotify_add_watch(fd_, folder.c_str(), IN_MODIFY | IN_MOVED_TO) >= 0;
+    }
+    ~WritesOf()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    WritesOf(const WritesOf&) = delete;
+    WritesOf& operator=(const WritesOf&) = delete;
+
+    bool watching() const { return watching_; }
+    // Writes and replacements of the file seen so far.
+    int count()
+    {
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n <= 0)
+                return count_;
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0 && name_ == event->name)
+                    ++count_;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+private:
+    std::string name_;
+    int fd_;
+    bool watching_ = false;
+    int count_ = 0;
+};
+
+TEST_F(PageArrangementTest, ReadingThePhasesWritesTheFileOnlyForAMissingKey)
+{
+    const std::string file = path("offlinetool.ini");
+    // An old time stamp, so that a replacement within the same tick shows.
+    const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    struct stat before {};
+    auto untouched = [&] {
+        struct stat now {};
+        return ::stat(file.c_str(), &now) == 0 && now.st_ino == before.st_ino
+            && now.st_mtim.tv_sec == before.st_mtim.tv_sec && now.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
+    };
+
+    writeFile("offlinetool.ini", std::string("[ParmPhase]\n") + kPhases);
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), old, 0), 0);
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    {
+        WritesOf writes(files.dir(), "offlinetool.ini");
+        ASSERT_TRUE(writes.watching());
+        loadedWithSettings();
+        EXPECT_EQ(writes.count(), 0);
+        EXPECT_TRUE(untouched());
+        EXPECT_EQ(TempFiles::read(file), std::string("[ParmPhase]\n") + kPhases);
+    }
+
+    // Hover has no key: it gets one, in a single replacement of the file.
+    writeFile("offlinetool.ini", "[ParmPhase]\nAll=0\nTouch=1\nOrder=2\nDefineTable=5\n");
+    WritesOf writes(files.dir(), "offlinetool.ini");
+    ASSERT_TRUE(writes.watching());
+    loadedWithSettings();
+    EXPECT_EQ(writes.count(), 1);
+    EXPECT_EQ(TempFiles::read(file), "[ParmPhase]\nAll=0\nTouch=1\nOrder=2\nDefineTable=5\nHover=0\n");
 }
 
 TEST_F(PageArrangementTest, SelectingAGroupShowsTheTabsOfItsPhase)

@@ -307,3 +307,23 @@ TEST_F(TableRoundTrip, UnwritablePathReportsAndLeavesNoFile)
     EXPECT_EQ(written.rfind("Lundrax,,,,,\n", 0), 0u);
     EXPECT_EQ(written.find('#'), std::string::npos);
 }
+
+TEST_F(TableRoundTrip, ATableIsReplacedOnlyTogetherWithItsTwin)
+{
+    ASSERT_TRUE(controller->loadOfflineTable(example("offline_bits.csv").c_str()));
+    const std::string table = writeFile("pair.csv", "old table");
+    // Where the twin should go lies a folder: the twin cannot be written, so
+    // the table is not replaced either.
+    fs::create_directory(path("pair.tbl"));
+    EXPECT_FALSE(controller->writeOfflineTable(table.c_str()));
+    EXPECT_EQ(readBytes(table), "old table");
+    EXPECT_TRUE(fs::is_directory(path("pair.tbl")));
+
+    fs::remove(path("pair.tbl"));
+    ASSERT_TRUE(controller->writeOfflineTable(table.c_str()));
+    const std::string written = readBytes(table);
+    EXPECT_EQ(written.rfind("Lundrax,,,,,\n", 0), 0u);
+    EXPECT_EQ(unscrambled(readBytes(path("pair.tbl"))), written);
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path() << " was left behind";
+}

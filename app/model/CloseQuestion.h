@@ -1,0 +1,22 @@
+#pragma once
+
+// The question a window asks before it closes while loaded images hold
+// changes that no save has taken: closing deletes their working copies, and
+// the changes with them.
+
+#include "app/model/UserPrompt.h"
+
+#include <string>
+#include <vector>
+
+namespace closequestion {
+
+// "The images <names> have changes that are not saved. Close anyway?", the
+// names joined by ", ", each once.
+std::string text(const std::vector<std::string>& names);
+
+// True when the window may close: no image is named, or the user answers
+// Yes to the question.
+bool mayClose(UserPrompt& prompt, const std::vector<std::string>& unsavedNames);
+
+} // namespace closequestion

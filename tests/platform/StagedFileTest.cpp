@@ -1,0 +1,180 @@
+// Staged replacements: files written out in full before any is put in place,
+// held while they are written, and the clean-up of those a save cut short.
+
+#include "platform/Files.h"
+#include "platform/StagedFile.h"
+
+#include "tests/common/textfile/TempFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using Names = std::set<std::string>;
+
+Names namesIn(const std::string& folder)
+{
+    Names names;
+    for (const auto& entry : platform::listDir(folder))
+        names.insert(entry.name);
+    return names;
+}
+
+// Holds `path` with an exclusive flock() from a forked child for as long as
+// it lives, as a save running in another program does.
+class HeldElsewhere {
+public:
+    explicit HeldElsewhere(const std::string& path)
+    {
+        int ready[2];
+        int release[2];
+        if (::pipe(ready) != 0 || ::pipe(release) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            const int fd = ::open(path.c_str(), O_RDWR);
+            const char locked = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? '1' : '0';
+            (void)!::write(ready[1], &locked, 1);
+            char end;
+            (void)!::read(release[0], &end, 1);   // returns when the parent closes its end
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        char locked = '0';
+        held_ = pid_ > 0 && ::read(ready[0], &locked, 1) == 1 && locked == '1';
+        ::close(ready[0]);
+        release_ = release[1];
+    }
+    ~HeldElsewhere()
+    {
+        if (release_ >= 0)
+            ::close(release_);
+        if (pid_ > 0)
+            ::waitpid(pid_, nullptr, 0);
+    }
+    HeldElsewhere(const HeldElsewhere&) = delete;
+    HeldElsewhere& operator=(const HeldElsewhere&) = delete;
+
+    bool held() const { return held_; }
+
+private:
+    pid_t pid_ = -1;
+    int release_ = -1;
+    bool held_ = false;
+};
+
+TEST(StagedFile, ASaveRemovesTheLeftoversOfItsOwnFileThatNobodyHolds)
+{
+    TempFiles tmp;
+    const std::string target = tmp.write("data.bin", "old");
+    // Left by saves of data.bin that were killed while they wrote.
+    const Names abandoned = {".data.bin.Ab12Cd", ".data.bin.x9Y8z7"};
+    for (const std::string& name : abandoned)
+        tmp.write(name, "partial");
+    // A save of data.bin, and one of another file, still writing.
+    const std::string writing = tmp.write(".data.bin.Wr1t3s", "being written");
+    const std::string writingOther = tmp.write(".other.bin.Wr1t3s", "being written");
+    HeldElsewhere save(writing);
+    HeldElsewhere otherSave(writingOther);
+    ASSERT_TRUE(save.held() && otherSave.held());
+    // Nobody holds these, but none is a temporary file of data.bin.
+    for (const char* name : {".other.bin.Zz9Zz9", ".data.bin.Ab12C", ".data.bin.Ab12Cde", ".data.bin.Ab-2Cd",
+                             "data.bin.Ab12Cd", ".data.binAb12Cd", "x.data.bin.Ab12Cd"})
+        tmp.write(name, "keep");
+    tmp.write("keep", "keep");
+    ASSERT_EQ(::link(tmp.path("keep").c_str(), tmp.path(".data.bin.Twin01").c_str()), 0);   // a second name
+    ASSERT_EQ(::symlink("keep", tmp.path(".data.bin.Link01").c_str()), 0);
+    std::filesystem::create_directory(tmp.path(".data.bin.Dir001"));
+    if (::geteuid() == 0) {
+        // Another user's file of the pattern.
+        const std::string foreign = tmp.write(".data.bin.Frgn01", "keep");
+        ASSERT_EQ(::lchown(foreign.c_str(), 65534, 65534), 0);
+    }
+    Names expected = namesIn(tmp.dir());
+    for (const std::string& name : abandoned)
+        expected.erase(name);
+
+    ASSERT_TRUE(platform::writeFileAtomic(target, "new"));
+    EXPECT_EQ(namesIn(tmp.dir()), expected);
+    EXPECT_EQ(TempFiles::read(target), "new");
+    EXPECT_EQ(TempFiles::read(writing), "being written");
+    EXPECT_EQ(TempFiles::read(writingOther), "being written");
+    EXPECT_EQ(TempFiles::read(tmp.path("keep")), "keep");
+}
+
+TEST(StagedFile, LeftoversLieBesideTheFileALinkLeadsTo)
+{
+    TempFiles tmp;
+    tmp.write("store/data.bin", "old");
+    tmp.write("store/.data.bin.Qw12Er", "partial");
+    tmp.write(".link.bin.Qw12Er", "not a leftover of the link's target");
+    ASSERT_EQ(::symlink("store/data.bin", tmp.path("link.bin").c_str()), 0);
+
+    platform::removeAbandonedTemporaries(tmp.path("link.bin"));
+    EXPECT_EQ(namesIn(tmp.path("store")), Names{"data.bin"});
+    EXPECT_TRUE(TempFiles::exists(tmp.path(".link.bin.Qw12Er")));
+}
+
+TEST(StagedFile, FilesStagedTogetherAreWrittenOutBeforeEitherIsReplaced)
+{
+    TempFiles tmp;
+    const std::string csv = tmp.write("t.csv", "old csv");
+    const std::string tbl = tmp.write("t.tbl", "old tbl");
+    ::chmod(tbl.c_str(), 0640);
+
+    platform::StagedFile table;
+    platform::StagedFile twin;
+    ASSERT_TRUE(table.stage(csv, "new csv"));
+    ASSERT_TRUE(twin.stage(tbl, "new tbl"));
+    EXPECT_EQ(TempFiles::read(table.tempPath()), "new csv");
+    EXPECT_EQ(TempFiles::read(twin.tempPath()), "new tbl");
+    EXPECT_EQ(TempFiles::read(csv), "old csv");
+    EXPECT_EQ(TempFiles::read(tbl), "old tbl");
+    // A save of the same file meanwhile takes the staged file for no leftover.
+    ASSERT_TRUE(platform::writeFileAtomic(csv, "another save"));
+    EXPECT_TRUE(TempFiles::exists(table.tempPath()));
+
+    ASSERT_TRUE(table.commit());
+    ASSERT_TRUE(twin.commit());
+    EXPECT_EQ(TempFiles::read(csv), "new csv");
+    EXPECT_EQ(TempFiles::read(tbl), "new tbl");
+    struct stat st {};
+    ASSERT_EQ(::stat(tbl.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(namesIn(tmp.dir()), (Names{"t.csv", "t.tbl"}));
+
+    // Not committed: the staged file goes, the file stays.
+    std::string dropped;
+    {
+        platform::StagedFile unused;
+        ASSERT_TRUE(unused.stage(csv, "dropped"));
+        dropped = unused.tempPath();
+        EXPECT_TRUE(TempFiles::exists(dropped));
+    }
+    EXPECT_FALSE(TempFiles::exists(dropped));
+    EXPECT_EQ(TempFiles::read(csv), "new csv");
+
+    // The target became a folder after it was staged: the commit is refused
+    // and the staged file goes.
+    platform::StagedFile late;
+    ASSERT_TRUE(late.stage(tmp.path("late.bin"), "x"));
+    std::filesystem::create_directory(tmp.path("late.bin"));
+    EXPECT_FALSE(late.commit());
+    EXPECT_FALSE(late.isStaged());
+    EXPECT_EQ(namesIn(tmp.dir()), (Names{"late.bin", "t.csv", "t.tbl"}));
+}
+
+} // namespace
