@@ -163,6 +163,11 @@ public:
     int indexOfSerialNum(int serial) const;
 
     // ---- Selected images ----
+    // Whether the off-line table is a byte table (types 3 and 5): its fields
+    // in the images are byte fields then, bit fields for a bit table,
+    // whatever loading an on-line table did to byteMode. byteMode when no
+    // off-line table is loaded.
+    bool offlineTableInBytes() const;
     // Number of images loaded.
     int imageCount() const { return static_cast<int>(workBinPaths.size()); }
     void updateSelectedBins();
@@ -437,6 +442,8 @@ public:
     int onlineRegisterCount = 0;
     int txOrderCount = 0;
     int txOrderStart = 0;
+    // The pages' unit (bytes once an on-line table is loaded); the image's
+    // fields follow offlineTableInBytes().
     bool byteMode = false;
     bool anyTableLoaded = false;          // never cleared
     bool binLoaded = false;
