@@ -168,6 +168,10 @@ public:
     // whatever loading an on-line table did to byteMode. byteMode when no
     // off-line table is loaded.
     bool offlineTableInBytes() const;
+    // The width in bits of the record's field in the images: its bit count
+    // in a bit table and for a define, 8 x its byte count in a byte table;
+    // 0 when no off-line table is loaded or the record has no field there.
+    int imageFieldBits(const FwRecord& record) const;
     // Number of images loaded.
     int imageCount() const { return static_cast<int>(workBinPaths.size()); }
     void updateSelectedBins();

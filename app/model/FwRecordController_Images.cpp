@@ -219,6 +219,13 @@ bool FwRecordController::offlineTableInBytes() const
     return byteMode;
 }
 
+int FwRecordController::imageFieldBits(const FwRecord& record) const
+{
+    if (!offlineTableLoaded || record.bits <= 0)
+        return 0;
+    return offlineTableInBytes() && !record.isDefine ? 8 * record.bits : record.bits;
+}
+
 bool FwRecordController::readValuesFromBin(const char* path)
 {
     std::lock_guard<std::recursive_mutex> lock(binFileMutex);
