@@ -169,6 +169,9 @@ bool CoreClient::writeMemory(std::uint32_t address, std::span<const unsigned cha
             const std::size_t end = index + static_cast<std::size_t>(length);
             if (end > image.size() || end > kImageBytes)
                 throw std::out_of_range("image write outside the image");
+            // The Kez write sends whole 4-byte groups only.
+            if (core.attribute("DeviceType") == "Kez" && length % 4 != 0)
+                throw std::out_of_range("image write length not a multiple of 4");
             const CptFactoryFacade& provider = *core.componentProvider();
             std::vector<unsigned char> bytes(kImageBytes, 0);
             std::copy(image.begin() + static_cast<std::ptrdiff_t>(index),

@@ -40,7 +40,8 @@ public:
     // WRITE of `length` bytes of a firmware image at address (its low 28
     // bits are also the index into the image). The image goes to the core as
     // 128 KiB holding those bytes, zeros elsewhere; a range outside the
-    // caller's image or the 128 KiB is refused before anything is sent.
+    // caller's image or the 128 KiB, and on a Kez core a length that is not
+    // a multiple of 4, are refused before anything is sent.
     // Pauses 3000 ms after the write, whatever its result.
     bool writeMemory(std::uint32_t address, std::span<const unsigned char> image, int length);
 

@@ -463,9 +463,17 @@ void CDiffDlg::editSelectedRow()
         prompt_.show("The Param. is uneditable!!");
         return;
     }
-    DiffParmEditForm form;
+    DiffParmEditForm form(prompt_);
     form.experimentValue = numbertext::leadingDecimal(list_.cell(row, kColExperimentalValue));
     form.controlValue = numbertext::leadingDecimal(list_.cell(row, kColControlValue));
+    // Each value must fit its side's field in the image (none: no record).
+    auto fieldBits = [this, row](int side) {
+        const int record = recordOfRow(row, side);
+        FwRecordController& controller = *controllerOfSide(side);
+        return record < 0 ? 0 : controller.imageFieldBits(controller.getRecord(record));
+    };
+    form.experimentBits = fieldBits(kExperimentalSide);
+    form.controlBits = fieldBits(kControlSide);
     if (prompt_.runModal(form) != PromptAnswer::Ok)
         return;
     setDiffValue(row, kExperimentalSide, form.experimentValue);

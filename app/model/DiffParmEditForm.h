@@ -3,7 +3,9 @@
 // The logic of the comparison window's value editor (dialog 143, "Parameter
 // Editor"): the two values of one row, set before the dialog opens and read
 // after OK. The fields take whole numbers only (the full int range); the
-// view (app/ui/DiffParmEditDlg) refuses anything else as the user types.
+// view (app/ui/DiffParmEditDlg) refuses anything else as the user types. On
+// OK each value must also fit its side's field in the image, as a Bin Value
+// must in "Parameter Setting"; otherwise the dialog stays open.
 
 #include "app/model/UserPrompt.h"
 
@@ -15,6 +17,22 @@ public:
     static constexpr int kExperimentField = 1034;
     static constexpr int kControlField = 1035;
 
+    explicit DiffParmEditForm(UserPrompt& prompt)
+        : prompt_(prompt)
+    {
+    }
+
+    // The OK button, after the view has put the fields into the values: true
+    // when both fit their fields; otherwise a message ("Experiment Value must
+    // be between <min> and <max>.", or "Control Value ...") and false.
+    bool okClicked();
+
     int experimentValue = 0;
     int controlValue = 0;
+    // The width in bits of each side's field in its image; 0: no limit.
+    int experimentBits = 0;
+    int controlBits = 0;
+
+private:
+    UserPrompt& prompt_;
 };

@@ -163,6 +163,15 @@ public:
     int indexOfSerialNum(int serial) const;
 
     // ---- Selected images ----
+    // Whether the off-line table is a byte table (types 3 and 5): its fields
+    // in the images are byte fields then, bit fields for a bit table,
+    // whatever loading an on-line table did to byteMode. byteMode when no
+    // off-line table is loaded.
+    bool offlineTableInBytes() const;
+    // The width in bits of the record's field in the images: its bit count
+    // in a bit table and for a define, 8 x its byte count in a byte table;
+    // 0 when no off-line table is loaded or the record has no field there.
+    int imageFieldBits(const FwRecord& record) const;
     // Number of images loaded.
     int imageCount() const { return static_cast<int>(workBinPaths.size()); }
     void updateSelectedBins();
@@ -443,6 +452,8 @@ public:
     int onlineRegisterCount = 0;
     int txOrderCount = 0;
     int txOrderStart = 0;
+    // The pages' unit (bytes once an on-line table is loaded); the image's
+    // fields follow offlineTableInBytes().
     bool byteMode = false;
     bool anyTableLoaded = false;          // never cleared
     bool binLoaded = false;

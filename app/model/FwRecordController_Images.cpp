@@ -215,6 +215,20 @@ bool FwRecordController::loadBin(const char* path)
     return true;
 }
 
+bool FwRecordController::offlineTableInBytes() const
+{
+    if (offlineTableLoaded)
+        return offlineTableType == 3 || offlineTableType == 5;
+    return byteMode;
+}
+
+int FwRecordController::imageFieldBits(const FwRecord& record) const
+{
+    if (!offlineTableLoaded || record.bits <= 0)
+        return 0;
+    return offlineTableInBytes() && !record.isDefine ? 8 * record.bits : record.bits;
+}
+
 bool FwRecordController::readValuesFromBin(const char* path)
 {
     std::lock_guard<std::recursive_mutex> lock(binFileMutex);
@@ -229,13 +243,14 @@ bool FwRecordController::readValuesFromBin(const char* path)
     setPagesBinValuesRead(true);
 
     uint32_t word = 0;
+    const bool inBytes = offlineTableInBytes();
     auto fieldValue = [&](const FwRecord& r) -> int {
         if (paramword::hasAddress(r.offlineAddress)) {
             unsigned char bytes[4];
             file.readAt(wordOffset(startAddress, r.offlineAddress), bytes, 4);
             word = paramword::readBigEndian32(bytes);
         }
-        return static_cast<int>(paramword::extractField(word, paramword::kindOf(r.isDefine, byteMode), r.lsb, r.bits));
+        return static_cast<int>(paramword::extractField(word, paramword::kindOf(r.isDefine, inBytes), r.lsb, r.bits));
     };
 
     // Panel width and height of this image first; 0 when the table lacks them.
@@ -334,7 +349,7 @@ bool FwRecordController::composeWord(const unsigned char* current, const FwRecor
         return false;
     uint32_t word = 0;
     if (!paramword::insertField(paramword::readBigEndian32(current), static_cast<uint32_t>(v),
-                                paramword::kindOf(false, byteMode), record.lsb, record.bits, &word))
+                                paramword::kindOf(false, offlineTableInBytes()), record.lsb, record.bits, &word))
         return false;
     paramword::writeBigEndian32(word, out);
     return true;
@@ -409,7 +424,7 @@ bool wordWriteFor(const FwRecordController& c, const WordSource& s, int b, Image
     if (b < 0 || static_cast<size_t>(b) >= s.values.size())
         return false;
     const int v = mapToImage(c, s.isItoOrder, s.isTxOrder, s.values[static_cast<size_t>(b)]);
-    out = {b, s.offset, paramword::kindOf(false, c.byteMode), s.lsb, s.bits, static_cast<uint32_t>(v)};
+    out = {b, s.offset, paramword::kindOf(false, c.offlineTableInBytes()), s.lsb, s.bits, static_cast<uint32_t>(v)};
     return true;
 }
 

@@ -15,15 +15,6 @@
 
 namespace {
 
-// Whether the off-line table is a byte table. Loading an on-line table sets
-// byteMode for the shown pages; the off-line table keeps its own kind.
-bool offlineInBytes(const FwRecordController& c)
-{
-    if (c.offlineTableLoaded)
-        return c.offlineTableType == 3 || c.offlineTableType == 5;
-    return c.byteMode;
-}
-
 TableHeaderValues headerValues(const FwRecordController& c, int tableType, bool inBytes)
 {
     TableHeaderValues h;
@@ -116,7 +107,7 @@ std::string format(const char* fmt, const char* text)
 bool FwRecordController::writeOfflineTable(const char* path)
 {
     const std::vector<FwRecord> records = allRecords(*this);
-    const TableHeaderValues header = headerValues(*this, offlineTableType, offlineInBytes(*this));
+    const TableHeaderValues header = headerValues(*this, offlineTableType, offlineTableInBytes());
     const CtrlPinTableData ctrl = ctrlPinTable(*this);
     if (offlineTableIsCsv)
         return writeTablePair(path, buildOfflineTableText(header, records, rxPins, txPins, ctrl));
@@ -138,7 +129,7 @@ bool FwRecordController::writeOnlineTable(const char* path)
 bool FwRecordController::validateTable()
 {
     const std::vector<FwRecord> records = allRecords(*this);
-    const bool inBytes = offlineInBytes(*this);
+    const bool inBytes = offlineTableInBytes();
     auto fail = [this](const std::string& text) {
         prompt.show(text);
         return false;

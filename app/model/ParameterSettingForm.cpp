@@ -1,7 +1,9 @@
 #include "app/model/ParameterSettingForm.h"
 
 #include "app/model/NumberText.h"
+#include "app/model/ValueRange.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -101,6 +103,7 @@ void ParameterSettingForm::resetForEdit()
     clearTexts();
     binValue_ = INT_MAX;
     defaultValue_ = 0;
+    binValueBits_ = 0;
     fields_ = {};
     initialFocus_ = FormField::BinValue;
 }
@@ -280,7 +283,8 @@ void ParameterSettingForm::checkByteLength()
 bool ParameterSettingForm::okClicked()
 {
     const std::string& newValue = fieldText(FormField::NewValue);
-    if (!newValue.empty() && !numbertext::wholeUnsignedDecimal(newValue)) {
+    const std::optional<std::uint32_t> newNumber = numbertext::wholeUnsignedDecimal(newValue);
+    if (!newValue.empty() && !newNumber) {
         prompt_.show(kNewValueNotNumber);
         return false;
     }
@@ -288,6 +292,17 @@ bool ParameterSettingForm::okClicked()
     const std::optional<int> binNumber = numbertext::wholeDecimal(bin);
     if (!bin.empty() && !binNumber) {
         prompt_.show(kBinValueNotNumber);
+        return false;
+    }
+    // A number that does not fit its place would be stored cut.
+    const auto newRange = newValueRange(numbertext::leadingDecimal(fieldText(FormField::ByteLength)));
+    if (newNumber && newRange && !newRange->contains(*newNumber)) {
+        prompt_.show(newRange->refusal("New Value"));
+        return false;
+    }
+    const auto binRange = imageValueRange(binValueBits_);
+    if (binNumber && binRange && !binRange->contains(*binNumber)) {
+        prompt_.show(binRange->refusal("Bin Value"));
         return false;
     }
     type_ = fieldText(FormField::Type);

@@ -78,6 +78,9 @@ public:
     int getBinValue() const { return binValue_; }
     void setDefaultValue(int value) { defaultValue_ = value; }
     int getDefaultValue() const { return defaultValue_; }
+    // The width in bits of the record's field in the images, which a Bin
+    // Value must fit; 0 (also after resetForEdit) sets no limit.
+    void setBinValueBits(int bits) { binValueBits_ = bits; }
 
     void setShowRamValues(bool show) { showRamValues_ = show; }
     void setEditFlags(bool newValueEditable, bool defaultEditable, bool binValueEditable);
@@ -105,7 +108,9 @@ public:
     void focusOut(FormField field);
     // The OK button: takes the fields into the texts and values and returns
     // true; false (after a message, the dialog staying open) when New Value or
-    // Bin Value holds something other than a decimal number.
+    // Bin Value holds something other than a decimal number, or a number that
+    // does not fit where it goes: New Value the Byte Length's bytes (an
+    // unsigned number), Bin Value the field set by setBinValueBits.
     bool okClicked();
 
     // ---- The field checks (public for the view's focus handling and tests) ----
@@ -142,6 +147,7 @@ private:
     std::string description_;
     int binValue_ = INT_MAX;
     int defaultValue_ = 0;
+    int binValueBits_ = 0;
     bool showRamValues_ = false;
     bool newValueEditable_ = false;
     bool defaultEditable_ = false;

@@ -113,6 +113,8 @@ void RegisterShowPage::fillEditForm(const FwRecord& record)
         const int current = controller_->getSelectedBin(0);
         if (current >= 0 && current < static_cast<int>(record.values.size()))
             f.setBinValue(record.values[static_cast<std::size_t>(current)]);
+        // The Bin Value goes into the images that hold a value of the record.
+        f.setBinValueBits(controller_->imageFieldBits(record));
     }
     f.setDefaultValue(record.defaultValue);
 }

@@ -46,7 +46,8 @@ DiffParmEditDlg::DiffParmEditDlg(DiffParmEditForm& form, QWidget* parent)
         control_->interpretText();
         form_.experimentValue = experiment_->value();
         form_.controlValue = control_->value();
-        accept();
+        if (form_.okClicked())
+            accept();
     });
 
     auto* layout = new QVBoxLayout(this);

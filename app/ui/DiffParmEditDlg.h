@@ -2,7 +2,8 @@
 
 // The comparison window's value editor (dialog 143, "Parameter Editor") over
 // a DiffParmEditForm: two whole-number fields over the full int range, which
-// take nothing but a number, and "Ok" and "Cancel".
+// take nothing but a number, and "Ok" and "Cancel"; Ok closes the dialog
+// when the form takes the values.
 
 #include "app/model/DiffParmEditForm.h"
 

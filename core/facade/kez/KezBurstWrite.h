@@ -16,9 +16,10 @@ namespace Qel::Model {
 //
 // Arguments: Address (its low 28 bits are the flash address and the index
 // into the image), SuffixLen (bytes to write), SerialData (the whole image).
-// The range must lie inside the image; bytes a last 4-byte group reads past
-// the end of the image are sent as 0. Frees all three; returns 1 when every
-// block was flashed, else 0.
+// The range must lie inside the image, and on Kez the length must be a
+// multiple of 4, both checked before anything is sent; bytes a last 4-byte
+// group reads past the end of the image are sent as 0. Frees all three;
+// returns 1 when every block was flashed, else 0.
 class BurstWrite_Kez : public ChipOperation {
 public:
     BurstWrite_Kez();
@@ -37,6 +38,7 @@ protected:
         const char* slaveAck;
         const char* slaveKey;       // "IsReadSlave"
         bool raisesIOIntervalOf81;  // the 0x81 command runs with IOIntervalOf81
+        bool wholeGroupsOnly;       // a length that is not a multiple of 4 is refused
     };
     explicit BurstWrite_Kez(const Commands& commands);
 

@@ -41,7 +41,8 @@ private:
 
 // BURST_WRITE over HID over I2C and through the bridge: BurstWrite_Kez's
 // steps with "Vyl_81", "Vyl_83", "Vyl_84_64B" and "Vyl_ACK_64B" (the "_S"
-// forms when RelateToSlave is "1"), without raising the IOInterval.
+// forms when RelateToSlave is "1"), without raising the IOInterval and
+// without the Kez check of the length.
 class BurstWrite_HID_I2C_Vyl : public BurstWrite_Kez {
 public:
     BurstWrite_HID_I2C_Vyl();

@@ -201,6 +201,43 @@ TEST_F(CoreClientTest, WriteMemoryWritesTheCallersBytesOnly)
     EXPECT_EQ(all, vc->flash(0, all.size()));
 }
 
+TEST_F(CoreClientTest, WriteMemoryOnKezTakesWholeGroupsOnly)
+{
+    ASSERT_TRUE(bootOn(ControllerKind::KezUsb));
+    noDelays();
+    const Bytes image = sequence(3, 0x2000);
+    // A length ending inside a 4-byte group is refused before anything is sent.
+    for (int length : {6, 4099}) {
+        SCOPED_TRACE(length);
+        EXPECT_FALSE(quietly([&] { return client.writeMemory(0x200, image, length); }));
+        EXPECT_EQ("system exception : image write length not a multiple of 4", printed);
+        EXPECT_TRUE(written().empty());
+        EXPECT_TRUE(sleeps.take().empty());
+        EXPECT_EQ(Bytes(4100, 0xFF), vc->flash(0x200, 4100));
+    }
+
+    // Whole groups are written as they always were.
+    EXPECT_TRUE(quietly([&] { return client.writeMemory(0x200, image, 4); }));
+    EXPECT_EQ((std::vector<std::string>{frameText("09 05 E6 85 09 51"), frameText("09 05 D8 85 01 21"),
+                                        frameText("09 09 32 83 00 00 02 00 00 01"), frameText("09 07 18 84 06 05 04 03"),
+                                        frameText("09 03 A9 81"), frameText("09 03 CA 82")}),
+              written());
+    EXPECT_EQ((std::vector<int>{10, 3000}), sleeps.take());
+    EXPECT_TRUE(quietly([&] { return client.writeMemory(0x200, image, 4096); }));
+    const std::vector<std::string> frames = written();
+    ASSERT_EQ(79u, frames.size());
+    EXPECT_EQ(frameText("09 09 9D 83 00 00 02 00 00 4A"), frames[2]);
+    EXPECT_EQ(frameText("09 0B 0D 84 FE FD FC FB 02 01 00 FF"), frames[76]);
+    EXPECT_EQ(Bytes(image.begin() + 0x200, image.begin() + 0x1200), vc->flash(0x200, 4096));
+
+    // Vyl writes whole pages and takes any length.
+    platform::VirtualHidRegistry::instance().clear();
+    ASSERT_TRUE(bootOn(ControllerKind::VylUsb));
+    noDelays();
+    EXPECT_TRUE(quietly([&] { return client.writeMemory(0x200, image, 6); }));
+    EXPECT_EQ(Bytes(image.begin() + 0x200, image.begin() + 0x206), vc->flash(0x200, 6));
+}
+
 TEST_F(CoreClientTest, FailuresOfTheCoreAreReported)
 {
     unsigned char buffer[4] = {};

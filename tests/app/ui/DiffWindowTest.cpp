@@ -1,7 +1,8 @@
 // The comparison window offscreen: the main window's Diff button opens
 // windows of their own beside it that go when closed, the list draws the
 // logic's rows with their colours and hidden SerialNums, the controls reach
-// the logic by id, and the value editor takes whole numbers only.
+// the logic by id, and the value editor takes whole numbers only and stays
+// open for one that does not fit its field.
 
 #include "app/model/DiffParmEditForm.h"
 #include "app/ui/CDiffDlgView.h"
@@ -242,7 +243,7 @@ TEST(DiffWindow, TheEditorTakesWholeNumbersOverTheIntRange)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.experiment);
-        DiffParmEditForm form;
+        DiffParmEditForm form(prompt);
         form.experimentValue = 10;
         form.controlValue = -20;
         std::pair<int, int> shown{};
@@ -276,4 +277,29 @@ TEST(DiffWindow, TheEditorTakesWholeNumbersOverTheIntRange)
         EXPECT_EQ(form.experimentValue, c.experimentAfter);
         EXPECT_EQ(form.controlValue, c.controlAfter);
     }
+}
+
+TEST(DiffWindow, TheEditorStaysOpenForAValueThatDoesNotFitItsField)
+{
+    FakeUserPrompt prompt;
+    DiffParmEditForm form(prompt);
+    form.experimentBits = 8;
+    form.controlBits = 8;
+    DiffParmEditDlg dlg(form);
+    dlg.show();
+    auto* ok = dlg.findChild<QPushButton*>(controlName(kOkButtonId));
+    ASSERT_NE(ok, nullptr);
+    dlg.experimentField()->selectAll();
+    QTest::keyClicks(dlg.experimentField(), "300");
+    ok->click();
+    EXPECT_EQ(prompt.texts(), std::vector<std::string>{"Experiment Value must be between -128 and 255."});
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), 0);
+
+    dlg.experimentField()->selectAll();
+    QTest::keyClicks(dlg.experimentField(), "-128");
+    ok->click();
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(form.experimentValue, -128);
 }

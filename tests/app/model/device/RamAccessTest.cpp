@@ -321,6 +321,89 @@ TEST_F(RamTest, CopyRomToBinSkipsRecordsWithoutAValueForTheImage)
     EXPECT_EQ(value("MaxY"), 600);
 }
 
+// A bit table (LSB and bit count) with three fields of the word at 0x8000,
+// an on-line table naming two of them, and an image holding 12 34 56 78 in
+// that word.
+std::string bitTable()
+{
+    return offlineHeader("00008000", "00 01 02 00", "", false)
+        + "////Gain\n"
+          "0x00000000,4,4,Gain,3,Gain,\n"
+          "0x00000000,8,8,Level,20,Level,\n"
+          "0x00000000,16,16,Span,0,Span,\n";
+}
+
+std::string liveTable()
+{
+    return onlineHeader("00 01 02 00") + "////Live\nchar Gain,0x00000010,0,1,Gain\nchar Level,0x00000014,0,1,Level\n";
+}
+
+Bytes bitImage()
+{
+    Bytes b(0xA000, 0);
+    const unsigned char word[] = {0x12, 0x34, 0x56, 0x78};
+    std::copy(std::begin(word), std::end(word), b.begin() + 0x8000);
+    const unsigned char mainCode[] = {0x00, 0x01, 0x02, 0x01};
+    std::copy(std::begin(mainCode), std::end(mainCode), b.begin() + 0x8040);
+    return b;
+}
+
+TEST_F(RamTest, ABitTableKeepsItsImageFieldsAfterAnOnlineMerge)
+{
+    // The on-line merge switches the pages to bytes; the image's fields stay
+    // the bit table's, for an image loaded before the merge and after it.
+    const std::string bits = writeFile("bits.csv", bitTable());
+    const std::string live = writeFile("live.csv", liveTable());
+    for (const bool imageFirst : {true, false}) {
+        SCOPED_TRACE(imageFirst ? "image before the merge" : "image after the merge");
+        controller = std::make_unique<FwRecordController>(prompt, pageFactory());
+        controller->settingsFile = path("offlinetool.ini");
+        const std::string image = path(imageFirst ? "first.bin" : "later.bin");
+        writeBytes(image, bitImage());
+        ASSERT_TRUE(controller->loadOfflineTable(bits.c_str()));
+        ASSERT_EQ(controller->offlineTableType, 2);
+        if (imageFirst)
+            ASSERT_TRUE(loadImage(image));
+        ASSERT_TRUE(controller->loadOnlineTable(live.c_str()));
+        ASSERT_TRUE(controller->byteMode);
+        for (RecordingPage* p : pages.live())
+            EXPECT_TRUE(p->byteMode) << p->getName();
+        if (!imageFirst)
+            ASSERT_TRUE(loadImage(image));
+        EXPECT_EQ(value("Gain"), 7);
+        EXPECT_EQ(value("Level"), 0x56);
+        EXPECT_EQ(value("Span"), 0x1234);
+
+        // An edit reaches the working copy; the other bits of the word stay.
+        edit("Gain", 0xF);
+        EXPECT_EQ(slice(fileBytes(controller->workBinPaths[0]), 0x8000, 4), (Bytes{0x12, 0x34, 0x56, 0xF8}));
+
+        // So do the values Copy Rom to Bin takes from RAM.
+        virtualDevice().reset();
+        virtualDevice().plugIn();
+        virtualDevice().setWord(0x10, 0x0C000000);
+        virtualDevice().setWord(0x14, 0x9A000000);
+        openDevice();
+        readAllRecords();
+        controller->copyRomToBin();
+        EXPECT_EQ(value("Gain"), 12);
+        EXPECT_EQ(value("Level"), 0x9A);
+        EXPECT_EQ(slice(fileBytes(controller->workBinPaths[0]), 0x8000, 4), (Bytes{0x12, 0x34, 0x9A, 0xC8}));
+
+        // The saved image holds them, as a controller of its own reads it.
+        ASSERT_EQ(controller->saveBin(image.c_str(), 0), 1);
+        controller->closeDevice();
+        controller = std::make_unique<FwRecordController>(prompt, pageFactory());
+        controller->settingsFile = path("offlinetool.ini");
+        ASSERT_TRUE(controller->loadOfflineTable(bits.c_str()));
+        ASSERT_TRUE(loadImage(image));
+        EXPECT_EQ(value("Gain"), 12);
+        EXPECT_EQ(value("Level"), 0x9A);
+        EXPECT_EQ(value("Span"), 0x1234);
+        EXPECT_TRUE(prompt.texts().empty());
+    }
+}
+
 TEST_F(RamTest, DeviceWrappersAndThePagesDeviceFlag)
 {
     loadExampleTables();

@@ -5,7 +5,9 @@
 #include "app/model/DiffParmEditForm.h"
 #include "tests/app/model/diff/DiffTestSupport.h"
 
+#include <climits>
 #include <optional>
+#include <tuple>
 
 using namespace difftest;
 
@@ -74,6 +76,86 @@ TEST_F(DiffTest, EditingARowSetsTheShownImagesOfBothSides)
         EXPECT_TRUE(sameBytes(read(path("left/left.bin")), leftImage()));
         EXPECT_TRUE(sameBytes(read(path("right/right.bin")), rightImage()));
     }
+}
+
+TEST(DiffParmEditFormTest, OkTakesOnlyValuesThatFitTheirFields)
+{
+    // Each side's field of n bits holds -2^(n-1) to 2^n - 1; 0 bits: no limit.
+    struct Case {
+        int experimentBits, controlBits;
+        int experiment, control;
+        const char* message;   // nullptr: accepted
+    };
+    const char* const left8 = "Experiment Value must be between -128 and 255.";
+    const char* const right16 = "Control Value must be between -32768 and 65535.";
+    const Case cases[] = {
+        {8, 8, 255, -128, nullptr},
+        {8, 8, 256, 0, left8},
+        {8, 8, -129, 0, left8},
+        {8, 16, 0, 65535, nullptr},
+        {8, 16, 0, 65536, right16},
+        {8, 16, 0, -32768, nullptr},
+        {8, 16, 0, -32769, right16},
+        {8, 16, 256, 65536, left8},
+        {0, 0, 300, -300, nullptr},
+        {32, 32, INT_MIN, INT_MAX, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.experiment) + " " + std::to_string(c.control));
+        FakeUserPrompt prompt;
+        DiffParmEditForm form(prompt);
+        form.experimentBits = c.experimentBits;
+        form.controlBits = c.controlBits;
+        form.experimentValue = c.experiment;
+        form.controlValue = c.control;
+        EXPECT_EQ(form.okClicked(), c.message == nullptr);
+        EXPECT_EQ(prompt.texts(), c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+    }
+}
+
+TEST_F(DiffTest, TheEditorLimitsEachSideToItsFieldAndWritesNothingOnARefusal)
+{
+    loadBoth();
+    // The fields' widths the editor gets: bytes x 8, none for a side
+    // without a record.
+    const std::vector<std::tuple<std::string, int, int>> widths = {
+        {"Alpha", 8, 8}, {"Gamma", 16, 16}, {"Wide", 32, 32}, {"OnlyLeft", 8, 0}, {"OnlyRight", 0, 8}};
+    for (const auto& [name, left, right] : widths) {
+        dlg->list().selectOnly({rowOf(name)});
+        std::pair<int, int> bits;
+        prompt.scriptModal([&](ModalForm& form) {
+            auto& editor = dynamic_cast<DiffParmEditForm&>(form);
+            bits = {editor.experimentBits, editor.controlBits};
+            return PromptAnswer::Cancel;
+        });
+        dlg->userDoubleClicked();
+        EXPECT_EQ(bits, std::make_pair(left, right)) << name;
+    }
+
+    // Refused, the editor stays open: nothing is written until values that
+    // fit are taken, and nothing at all when the user then cancels.
+    const int gamma = rowOf("Gamma");
+    dlg->list().selectOnly({gamma});
+    for (const PromptAnswer closing : {PromptAnswer::Cancel, PromptAnswer::Ok}) {
+        prompt.clear();
+        prompt.scriptModal([&](ModalForm& form) {
+            auto& editor = dynamic_cast<DiffParmEditForm&>(form);
+            editor.experimentValue = 1;
+            editor.controlValue = 65536;
+            EXPECT_FALSE(editor.okClicked());
+            EXPECT_TRUE(sameBytes(read(path("left/tmpBinary_left.bin")), leftImage()));
+            EXPECT_TRUE(sameBytes(read(path("right/tmpBinary_right.bin")), rightImage()));
+            if (closing == PromptAnswer::Cancel)
+                return closing;
+            editor.controlValue = 65535;
+            return editor.okClicked() ? PromptAnswer::Ok : PromptAnswer::Cancel;
+        });
+        dlg->userDoubleClicked();
+        EXPECT_EQ(prompt.texts(), std::vector<std::string>{"Control Value must be between -32768 and 65535."});
+    }
+    EXPECT_TRUE(sameBytes(read(path("left/tmpBinary_left.bin")), with(leftImage(), {{2, 0}, {3, 1}})));
+    EXPECT_TRUE(sameBytes(read(path("right/tmpBinary_right.bin")), with(rightImage(), {{2, 0xFF}, {3, 0xFF}})));
+    EXPECT_EQ(dlg->list().cell(gamma, CDiffDlg::kColControlValue), "65535");
 }
 
 TEST_F(DiffTest, EditingWithoutASelectionDoesNothing)

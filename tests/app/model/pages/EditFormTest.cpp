@@ -151,7 +151,7 @@ TEST_F(EditFormTest, OkTakesTheFieldsAndRefusesValuesThatAreNotDecimalNumbers)
     };
     const std::vector<Case> cases = {
         {"", "", "", true, {}, INT_MAX, 0},
-        {"4294967295", "-5", "12", true, {}, -5, 12},
+        {"65535", "-5", "12", true, {}, -5, 12},
         {"7", "2147483647", "-1", true, {}, INT_MAX, -1},
         {"abc", "1", "1", false, {"New Value is not a decimal number"}, 1280, 1920},
         {"4294967296", "1", "1", false, {"New Value is not a decimal number"}, 1280, 1920},
@@ -183,9 +183,74 @@ TEST_F(EditFormTest, OkTakesTheFieldsAndRefusesValuesThatAreNotDecimalNumbers)
     }
 }
 
+TEST_F(EditFormTest, OkRefusesValuesThatDoNotFitWhereTheyGo)
+{
+    // New Value: unsigned, 8 x Byte Length bits. Bin Value: the image field's
+    // n bits, from -2^(n-1) to 2^n - 1. An empty message: accepted.
+    struct Case {
+        std::string length;
+        int bits;
+        std::string newValue, bin;
+        std::string message;
+    };
+    const std::string byte = "Bin Value must be between -128 and 255.";
+    const std::string bit = "Bin Value must be between -1 and 1.";
+    const std::string twelve = "Bin Value must be between -2048 and 4095.";
+    const std::vector<Case> cases = {
+        {"1", 0, "255", "", ""},
+        {"1", 0, "256", "", "New Value must be between 0 and 255."},
+        {"2", 0, "65535", "", ""},
+        {"2", 0, "65536", "", "New Value must be between 0 and 65535."},
+        {"3", 0, "16777216", "", "New Value must be between 0 and 16777215."},
+        {"4", 0, "4294967295", "", ""},
+        {"", 0, "4294967295", "", ""},   // no byte length, no limit
+        {"0", 0, "300", "", ""},
+        {"1", 8, "", "255", ""},
+        {"1", 8, "", "256", byte},
+        {"1", 8, "", "-128", ""},
+        {"1", 8, "", "-129", byte},
+        {"1", 1, "", "1", ""},
+        {"1", 1, "", "2", bit},
+        {"1", 1, "", "-1", ""},
+        {"1", 1, "", "-2", bit},
+        {"4", 12, "", "4095", ""},
+        {"4", 12, "", "4096", twelve},
+        {"4", 12, "", "-2048", ""},
+        {"4", 12, "", "-2049", twelve},
+        {"4", 32, "", "2147483647", ""},
+        {"4", 32, "", "-2147483648", ""},
+        {"1", 0, "", "300", ""},   // no image field, no limit
+        {"1", 8, "", "", ""},      // emptied: the empty marker, as before
+        {"1", 8, "256", "256", "New Value must be between 0 and 255."},
+        {"1", 8, "255", "256", byte},
+    };
+    for (const Case& c : cases) {
+        const std::string tag = c.length + "|" + std::to_string(c.bits) + "|" + c.newValue + "|" + c.bin;
+        prompt.clear();
+        form.resetForEdit();
+        fill();
+        form.setByteLength(c.length);
+        form.setBinValueBits(c.bits);
+        form.setShowRamValues(true);
+        form.setEditFlags(true, true, true);
+        form.initDialog();
+        form.setFieldText(F::NewValue, c.newValue);
+        form.setFieldText(F::BinValue, c.bin);
+        form.setFieldText(F::Description, "Typed");
+        const bool accepted = c.message.empty();
+        EXPECT_EQ(form.okClicked(), accepted) << tag;
+        EXPECT_EQ(prompt.texts(), accepted ? std::vector<std::string>{} : std::vector<std::string>{c.message}) << tag;
+        // A refusal takes nothing from the fields.
+        EXPECT_EQ(form.getNewValue(), accepted ? c.newValue : "11") << tag;
+        EXPECT_EQ(form.getBinValue(), !accepted ? 1280 : c.bin.empty() ? INT_MAX : std::stoi(c.bin)) << tag;
+        EXPECT_EQ(form.getDescription(), accepted ? "Typed" : "Width") << tag;
+    }
+}
+
 TEST_F(EditFormTest, ResettingForAnEditForgetsThePreviousEdit)
 {
     fill();
+    form.setBinValueBits(4);
     form.setShowRamValues(true);
     form.setEditFlags(true, true, true);
     form.initDialog();
@@ -200,4 +265,10 @@ TEST_F(EditFormTest, ResettingForAnEditForgetsThePreviousEdit)
     EXPECT_EQ(prompt.texts(), (std::vector<std::string>{"Type, Name, Addr, ByteOff, ByteLen cannot be empty"}));
     fill();
     EXPECT_TRUE(form.checkRequiredFields());
+    // The image field's limit is gone too.
+    form.setEditFlags(false, true, true);
+    form.initDialog();
+    form.setFieldText(F::BinValue, "300");
+    EXPECT_TRUE(form.okClicked());
+    EXPECT_EQ(form.getBinValue(), 300);
 }

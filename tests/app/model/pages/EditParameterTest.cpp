@@ -207,7 +207,7 @@ TEST_F(EditParameterTest, AnAliasedNameGivesItsPartnerTheSameValue)
     for (const auto& [name, alias] : pairs) {
         for (const std::string& n : {name, alias}) {
             char row[128];
-            std::snprintf(row, sizeof row, "0x%08x,0,1,%s,0,,\n", address, n.c_str());
+            std::snprintf(row, sizeof row, "0x%08x,0,2,%s,0,,\n", address, n.c_str());
             rows += row;
             address += 4;
         }
@@ -225,6 +225,95 @@ TEST_F(EditParameterTest, AnAliasedNameGivesItsPartnerTheSameValue)
             EXPECT_EQ(record(partner).value, value) << edited;
             ++value;
         }
+    }
+}
+
+// The word at 0x8000 of a bit table (LSB, bit count) or of a byte table
+// (byte offset, byte count), and an image that suits both and holds
+// 12 34 56 78 there.
+std::string fieldTable(bool bitTable)
+{
+    if (bitTable)
+        return offlineHeader("00008000", "00 01 02 00", "", false)
+            + "////G\n0x00000000,4,4,Gain,3,,\n0x00000000,16,16,Span,0,,\n";
+    return offlineHeader("00008000", "01 02 05 01") + "////G\n0x00000000,3,1,Low,0,,\n0x00000000,0,2,Wide,0,,\n";
+}
+
+Bytes fieldImage()
+{
+    Bytes b(0xA000, 0);
+    const unsigned char word[] = {0x12, 0x34, 0x56, 0x78};
+    std::copy(std::begin(word), std::end(word), b.begin() + 0x8000);
+    const unsigned char mainCode[] = {0x00, 0x01, 0x02, 0x01};
+    std::copy(std::begin(mainCode), std::end(mainCode), b.begin() + 0x8040);
+    return b;
+}
+
+TEST_F(EditParameterTest, ABinValueThatDoesNotFitItsFieldKeepsTheFormOpenAndWritesNothing)
+{
+    // The field is the bit table's bit count, or a byte table's bytes x 8.
+    struct Case {
+        bool bitTable;
+        const char* name;
+        const char* tooLarge;
+        const char* message;
+        const char* fits;
+        Bytes word;   // the image's word after the value that fits
+    };
+    const Case cases[] = {
+        {true, "Gain", "16", "Bin Value must be between -8 and 15.", "15", {0x12, 0x34, 0x56, 0xF8}},
+        {true, "Gain", "-9", "Bin Value must be between -8 and 15.", "-8", {0x12, 0x34, 0x56, 0x88}},
+        {true, "Span", "65536", "Bin Value must be between -32768 and 65535.", "65535", {0xFF, 0xFF, 0x56, 0x78}},
+        {false, "Low", "300", "Bin Value must be between -128 and 255.", "-1", {0x12, 0x34, 0x56, 0xFF}},
+        {false, "Wide", "-32769", "Bin Value must be between -32768 and 65535.", "-32768", {0x80, 0x00, 0x56, 0x78}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.tooLarge);
+        controller->reset();
+        prompt.clear();
+        ASSERT_TRUE(controller->loadOfflineTable(writeFile("t.csv", fieldTable(c.bitTable)).c_str()));
+        writeBytes(path("t.bin"), fieldImage());
+        ASSERT_TRUE(loadImage(path("t.bin")));
+        controller->setBinSelection(0);
+        const std::vector<int> before = record(c.name).values;
+        const Bytes image = fileBytes(controller->workBinPaths[0]);
+        prompt.scriptModal([&](ModalForm& modal) {
+            auto& form = dynamic_cast<ParameterSettingForm&>(modal);
+            form.initDialog();
+            form.setFieldText(F::BinValue, c.tooLarge);
+            EXPECT_FALSE(form.okClicked());
+            // Still open, and nothing written.
+            EXPECT_EQ(record(c.name).values, before);
+            EXPECT_EQ(fileBytes(controller->workBinPaths[0]), image);
+            form.setFieldText(F::BinValue, c.fits);
+            return form.okClicked() ? PromptAnswer::Ok : PromptAnswer::Cancel;
+        });
+        RegisterShowPage* p = showPage("All");
+        ASSERT_NE(p, nullptr);
+        p->grid().selectOnly({rowNamed(*p, c.name)});
+        p->onDoubleClick();
+        EXPECT_EQ(prompt.texts(), std::vector<std::string>{c.message});
+        EXPECT_EQ(record(c.name).values, std::vector<int>{std::stoi(c.fits)});
+        EXPECT_EQ(slice(fileBytes(controller->workBinPaths[0]), 0x8000, 4), c.word);
+        EXPECT_EQ(controller->undoStack.size(), 1u);
+    }
+
+    // Refused and then cancelled: no edit at all. The New Value must fit
+    // the on-line byte length the same way.
+    ASSERT_TRUE(controller->loadOnlineTable(
+        writeFile("live.csv", onlineHeader("01 02 05 01") + "////Live\nchar Low,0x00000010,0,1,Low\n").c_str()));
+    const FwRecord before = record("Low");
+    const Bytes image = fileBytes(controller->workBinPaths[0]);
+    const std::size_t edits = controller->undoStack.size();
+    for (const auto& [field, typed] : {std::pair(F::BinValue, "256"), std::pair(F::NewValue, "256")}) {
+        prompt.clear();
+        edit("All", "Low", {{field, typed}});
+        EXPECT_EQ(prompt.texts(), std::vector<std::string>{field == F::BinValue ? "Bin Value must be between -128 and 255."
+                                                                                : "New Value must be between 0 and 255."});
+        EXPECT_EQ(record("Low").values, before.values);
+        EXPECT_STREQ(record("Low").newValue, "");
+        EXPECT_EQ(fileBytes(controller->workBinPaths[0]), image);
+        EXPECT_EQ(controller->undoStack.size(), edits);
     }
 }
 

@@ -209,18 +209,18 @@ TEST_F(KezTest, SlaveReadsAddressTheChipAndLeaveTheReadAsItWas)
 
 TEST_F(KezTest, BurstWriteSendsBlockInfoPacketsAndFlash)
 {
-    // Six bytes: one packet of the source's 4-byte groups reversed.
-    EXPECT_EQ(1, run("BURST_WRITE", address(0), length(6), data(image(8))));
+    // Eight bytes: one packet of the source's 4-byte groups reversed.
+    EXPECT_EQ(1, run("BURST_WRITE", address(0), length(8), data(image(8))));
     const std::vector<std::string> frames = written();
     ASSERT_EQ(3u, frames.size());
-    EXPECT_EQ(frameText("09 09 B9 84 03 02 01 00 07 06"), frames[1]);
+    EXPECT_EQ(frameText("09 0B 97 84 03 02 01 00 07 06 05 04"), frames[1]);
     EXPECT_EQ(frameText("09 03 A9 81"), frames[2]);
     EXPECT_EQ((std::vector<std::string>{"Address", "SerialData", "SuffixLen"}), freed());
     EXPECT_EQ("Address = 00000000 number of package = 1\n.0x81 success\n", printed);
     // The flash command runs with the core's IOInterval raised, which is put back.
     EXPECT_EQ((std::vector<int>{10}), sleeps.take());
     core.setOperationAttr("IOIntervalOf81", "1000", "BURST_WRITE");
-    EXPECT_EQ(1, run("BURST_WRITE", address(0), length(62), data(image(64))));
+    EXPECT_EQ(1, run("BURST_WRITE", address(0), length(64), data(image(64))));
     EXPECT_EQ(frameText("09 09 39 83 00 00 00 00 00 02"), written().front());
     EXPECT_EQ((std::vector<int>{10, 1000}), sleeps.take());
     EXPECT_EQ("0", core.attribute("IOInterval"));
@@ -228,9 +228,9 @@ TEST_F(KezTest, BurstWriteSendsBlockInfoPacketsAndFlash)
 
 TEST_F(KezTest, BurstWriteOfTwoBlocksRoundTrips)
 {
-    // 8193 bytes with RamSize 8: a block of 8192 bytes and one of 1 byte; the
-    // top four bits of the address are not used.
-    EXPECT_EQ(1, run("BURST_WRITE", address(0xF0000000), length(8193), data(image(8193))));
+    // 8196 bytes with RamSize 8: a block of 8192 bytes and one of 4 bytes;
+    // the top four bits of the address are not used.
+    EXPECT_EQ(1, run("BURST_WRITE", address(0xF0000000), length(8196), data(image(8196))));
     std::vector<int> expected = {0x83};
     expected.insert(expected.end(), 147, 0x84);
     expected.push_back(0x81);
@@ -242,7 +242,7 @@ TEST_F(KezTest, BurstWriteOfTwoBlocksRoundTrips)
               printed);
     // After packets 0, 40, 80 and 120 of the first block and packet 0 of the second.
     EXPECT_EQ((std::vector<int>{10, 10, 10, 10, 10}), sleeps.take());
-    EXPECT_EQ(image(8192), vc->flash(0, 8192));
+    EXPECT_EQ(image(8196), vc->flash(0, 8196));
 }
 
 TEST_F(KezTest, TheWholeRamSizeRoundTripsOnEachKind)
@@ -264,12 +264,11 @@ TEST_F(KezTest, PacketsOverHidOverI2cCarryTheirLength)
 {
     reboot(ControllerKind::KezI2c);
     noDelays();
-    EXPECT_EQ(1, run("BURST_WRITE", address(0), length(6), data(image(8))));
-    EXPECT_EQ(frameText("09 0B F7 84 00 06 03 02 01 00 07 06"), written()[1]);
-    EXPECT_EQ(1, run("BURST_WRITE_S", address(0), length(6), data(image(8)), chip(2)));
-    EXPECT_EQ(frameText("09 0A 45 84 02 03 02 01 00 07 06"), written()[1]);
-    // The last group travels as its last two bytes, which land at 6 and 7.
-    EXPECT_EQ(virtual_test::hex("00 01 02 03 FF FF 06 07"), vc->flash(0, 8, 2));
+    EXPECT_EQ(1, run("BURST_WRITE", address(0), length(8), data(image(8))));
+    EXPECT_EQ(frameText("09 0D 48 84 00 08 03 02 01 00 07 06 05 04"), written()[1]);
+    EXPECT_EQ(1, run("BURST_WRITE_S", address(0), length(8), data(image(8)), chip(2)));
+    EXPECT_EQ(frameText("09 0C EA 84 02 03 02 01 00 07 06 05 04"), written()[1]);
+    EXPECT_EQ(image(8), vc->flash(0, 8, 2));
 }
 
 TEST_F(KezTest, BurstWriteChecksTheRangeBeforeSendingAnything)
@@ -281,6 +280,49 @@ TEST_F(KezTest, BurstWriteChecksTheRangeBeforeSendingAnything)
     EXPECT_EQ(1, run("BURST_WRITE", address(0x10), length(0), data({})));
     EXPECT_TRUE(written().empty());
     EXPECT_EQ((std::vector<std::string>{"Address", "SerialData", "SuffixLen"}), freed());
+}
+
+TEST_F(KezTest, BurstWriteRefusesALengthThatIsNotAMultipleOf4)
+{
+    // A packet's last group would carry the bytes after the span: refused
+    // before anything is sent, the arguments left to the caller.
+    struct Row {
+        const char* op;
+        std::uint32_t bytes;
+    };
+    for (const Row& r : {Row{"BURST_WRITE", 6}, Row{"BURST_WRITE", 4099}, Row{"BURST_WRITE_S", 6},
+                         Row{"BURST_WRITE_S", 4099}}) {
+        SCOPED_TRACE(std::string(r.op) + " " + std::to_string(r.bytes));
+        const std::string error = std::string(r.op) == "BURST_WRITE_S"
+                                      ? refusal(r.op, address(0x100), length(r.bytes), data(image(0x2000)), chip(1))
+                                      : refusal(r.op, address(0x100), length(r.bytes), data(image(0x2000)));
+        EXPECT_EQ("The update length is not a multiple of 4\n", error);
+        EXPECT_TRUE(written().empty());
+        EXPECT_EQ(Bytes(4100, 0xFF), vc->flash(0x100, 4100));
+        EXPECT_EQ(Bytes(4100, 0xFF), vc->flash(0x100, 4100, 1));
+    }
+}
+
+TEST_F(KezTest, WholeGroupLengthsAreWrittenAsBefore)
+{
+    // Lengths of whole 4-byte groups go out exactly as they always did.
+    const Bytes source = sequence(5, 4096);
+    EXPECT_EQ(1, run("BURST_WRITE", address(0x100), length(4), data(Bytes(0x100, 0) + source)));
+    EXPECT_EQ((std::vector<std::string>{frameText("09 09 EE 83 00 00 01 00 00 01"), frameText("09 07 86 84 08 07 06 05"),
+                                        frameText("09 03 A9 81")}),
+              written());
+    EXPECT_EQ(virtual_test::hex("05 06 07 08 FF"), vc->flash(0x100, 5));
+
+    EXPECT_EQ(1, run("BURST_WRITE", address(0x100), length(4096), data(Bytes(0x100, 0) + source)));
+    const std::vector<std::string> frames = written();
+    ASSERT_EQ(76u, frames.size());
+    EXPECT_EQ(frameText("09 09 41 83 00 00 01 00 00 4A"), frames[0]);
+    EXPECT_EQ(frameText("09 3B 7B 84 08 07 06 05 0C 0B 0A 09 10 0F 0E 0D 14 13 12 11 18 17 16 15 1C 1B 1A 19 20 1F 1E "
+                        "1D 24 23 22 21 28 27 26 25 2C 2B 2A 29 30 2F 2E 2D 34 33 32 31 38 37 36 35 3C 3B 3A 39"),
+              frames[1]);
+    EXPECT_EQ(frameText("09 0B FD 84 00 FF FE FD 04 03 02 01"), frames[74]);
+    EXPECT_EQ(frameText("09 03 A9 81"), frames[75]);
+    EXPECT_EQ(source, vc->flash(0x100, 4096));
 }
 
 TEST_F(KezTest, BurstWritePassesAndRetries)
@@ -299,19 +341,19 @@ TEST_F(KezTest, BurstWritePassesAndRetries)
         std::string printed;
     };
     const std::vector<Row> rows = {
-        {"block info", "1", "1", 0x83, {dead}, 6, 0,
+        {"block info", "1", "1", 0x83, {dead}, 8, 0,
          "Address = 00000000 number of package = 1\n" + dead1 + "Send update info fail\nupdate block fail\n"},
-        {"packet", "1", "1", 0x84, {dead}, 6, 0,
+        {"packet", "1", "1", 0x84, {dead}, 8, 0,
          "Address = 00000000 number of package = 1\n" + dead1 + "Update data fail\nupdate block fail\n"},
-        {"flash", "1", "1", 0x81, {dead}, 6, 0,
+        {"flash", "1", "1", 0x81, {dead}, 8, 0,
          "Address = 00000000 number of package = 1\n." + dead1 + "Flash block fail\nupdate block fail\n"},
-        {"flash once of two tries", "2", "1", 0x81, {dead}, 6, 1,
+        {"flash once of two tries", "2", "1", 0x81, {dead}, 8, 1,
          "Address = 00000000 number of package = 1\n." + dead1 + "Flash block fail\n"
          "Address = 00000000 number of package = 1\n.0x81 success\n"},
         // Block 1 fails after block 0: a new pass tries block 1 once more.
-        {"second block", "1", "1", 0x81, {pass, dead, dead}, 1030, 0,
+        {"second block", "1", "1", 0x81, {pass, dead, dead}, 1032, 0,
          block0 + "0x81 success\n" + block1 + dead1 + "Flash block fail\n" + block1 + dead1 + "Flash block fail\nupdate block fail\n"},
-        {"second block, two passes", "1", "2", 0x81, {pass, dead, dead}, 1030, 1,
+        {"second block, two passes", "1", "2", 0x81, {pass, dead, dead}, 1032, 1,
          block0 + "0x81 success\n" + block1 + dead1 + "Flash block fail\n" + block1 + dead1 + "Flash block fail\nupdate block fail\n" +
              block1 + "0x81 success\n"},
     };
@@ -330,7 +372,7 @@ TEST_F(KezTest, BurstWritePassesAndRetries)
     }
     // No pass at all writes nothing, and says so.
     core.setOperationAttr("AllRetry", "0", "BURST_WRITE");
-    EXPECT_EQ(0, run("BURST_WRITE", address(0), length(6), data(image(6))));
+    EXPECT_EQ(0, run("BURST_WRITE", address(0), length(8), data(image(8))));
     EXPECT_TRUE(written().empty());
 }
 
