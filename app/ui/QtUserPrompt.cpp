@@ -92,15 +92,25 @@ QtUserPrompt::QtUserPrompt(UiDispatcher& ui, QWidget* parent)
     });
 }
 
-QWidget* QtUserPrompt::owner() const
+QWidget* QtUserPrompt::owner()
 {
     if (parent_) {
+        // Between a closed dialog and the window manager's activation of the
+        // window below it, no window is active: the box then goes to the
+        // window the last one went to, so that a comparison window's second
+        // question does not raise the main window over it.
         QWidget* active = QApplication::activeWindow();
+        if (!active)
+            active = lastOwner_;
+        QWidget* chosen = parent_;
         for (QWidget* w = active ? active->parentWidget() : nullptr; w; w = w->parentWidget()) {
-            if (w == parent_)
-                return active;
+            if (w == parent_) {
+                chosen = active;
+                break;
+            }
         }
-        return parent_;
+        lastOwner_ = chosen;
+        return chosen;
     }
     if (QWidget* modal = QApplication::activeModalWidget())
         return modal;

@@ -17,6 +17,7 @@
 #include "app/model/UserPrompt.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -70,7 +71,7 @@ private:
     using ViewMaker = std::function<std::unique_ptr<QDialog>(ModalForm&, QWidget*)>;
     using WindowMaker = std::function<QWidget*(std::unique_ptr<ModelessForm>, QWidget*)>;
 
-    QWidget* owner() const;
+    QWidget* owner();
     // Runs a file dialog on the UI thread; the files chosen, none on Cancel.
     std::vector<std::string> runFileDialog(const std::string& title, const std::string& filter, int fileMode,
                                            bool save, const std::string& defaultExt,
@@ -79,6 +80,7 @@ private:
     UiDispatcher& ui_;
     QWidget* parent_;
     QString fileFolder_;
+    QPointer<QWidget> lastOwner_;   // the window the last box or dialog went to
     std::map<std::type_index, ViewMaker> views_;
     std::map<std::type_index, WindowMaker> windows_;
 };

@@ -207,6 +207,19 @@ TEST(DiffWindow, TheDiffButtonOpensWindowsBesideTheMainWindowThatGoWhenClosed)
     }
     EXPECT_EQ(text, "Please load experimental table!");
     EXPECT_EQ(owner, first);
+    // So does the next one, asked while no window is active yet (the window
+    // manager has not given the focus back after the first box).
+    owner = nullptr;
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    {
+        ModalAnswerer answerer([&](QWidget* modal) {
+            owner = modal->parentWidget();
+            qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Ok)->click();
+        });
+        QTest::mouseClick(qobject_cast<QPushButton*>(first->control(CDiffDlg::kStartDiff)), Qt::LeftButton);
+    }
+    EXPECT_EQ(owner, first);
 
     // A closed window goes with its working copies; the other stays.
     const std::string table = files.write("left.csv", byteTable(kLeftRegisters));
