@@ -338,16 +338,6 @@ std::string liveTable()
     return onlineHeader("00 01 02 00") + "////Live\nchar Gain,0x00000010,0,1,Gain\nchar Level,0x00000014,0,1,Level\n";
 }
 
-Bytes bitImage()
-{
-    Bytes b(0xA000, 0);
-    const unsigned char word[] = {0x12, 0x34, 0x56, 0x78};
-    std::copy(std::begin(word), std::end(word), b.begin() + 0x8000);
-    const unsigned char mainCode[] = {0x00, 0x01, 0x02, 0x01};
-    std::copy(std::begin(mainCode), std::end(mainCode), b.begin() + 0x8040);
-    return b;
-}
-
 TEST_F(RamTest, ABitTableKeepsItsImageFieldsAfterAnOnlineMerge)
 {
     // The on-line merge switches the pages to bytes; the image's fields stay
@@ -359,7 +349,7 @@ TEST_F(RamTest, ABitTableKeepsItsImageFieldsAfterAnOnlineMerge)
         controller = std::make_unique<FwRecordController>(prompt, pageFactory());
         controller->settingsFile = path("offlinetool.ini");
         const std::string image = path(imageFirst ? "first.bin" : "later.bin");
-        writeBytes(image, bitImage());
+        writeBytes(image, firstWordImage());
         ASSERT_TRUE(controller->loadOfflineTable(bits.c_str()));
         ASSERT_EQ(controller->offlineTableType, 2);
         if (imageFirst)

@@ -3,7 +3,6 @@
 // working copies and their changes. The main dialog, whose end takes the
 // comparison windows with it, asks about theirs too.
 
-#include "app/model/DiffParmEditForm.h"
 #include "tests/app/model/diff/DiffTestSupport.h"
 #include "tests/app/model/maindialog/MainDialogTestSupport.h"
 
@@ -28,14 +27,7 @@ TEST_F(DiffTest, ClosingAsksAboutTheGroupsImagesWithChangesNotSaved)
     // An edit of both values changes both groups' images.
     fresh();
     loadBoth();
-    select({"Alpha"});
-    prompt.scriptModal([](ModalForm& form) {
-        auto& editor = dynamic_cast<DiffParmEditForm&>(form);
-        editor.experimentValue = 33;
-        editor.controlValue = 44;
-        return PromptAnswer::Ok;
-    });
-    dlg->userDoubleClicked();
+    editBoth("Alpha", 33, 44);
     prompt.clear();
     prompt.script({PromptAnswer::No});
     EXPECT_FALSE(dlg->onClose());

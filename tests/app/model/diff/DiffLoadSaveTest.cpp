@@ -1,7 +1,6 @@
 // Loading a side's table and image through the file dialogs, the offer of a
 // matching table for an image loaded without one, and saving each side.
 
-#include "app/model/DiffParmEditForm.h"
 #include "platform/Clock.h"
 #include "tests/app/model/diff/DiffTestSupport.h"
 
@@ -177,14 +176,7 @@ TEST_F(DiffTest, AnImageLoadedBeforeTheTableItTakesWorksAsOneLoadedAfter)
         Outcome out;
         diff->userClicked(CDiffDlg::kStartDiff);
         out.loaded = named(rows());
-        select({"Alpha"});
-        prompt.scriptModal([](ModalForm& form) {
-            auto& editor = dynamic_cast<DiffParmEditForm&>(form);
-            editor.experimentValue = 33;
-            editor.controlValue = 44;
-            return PromptAnswer::Ok;
-        });
-        diff->userDoubleClicked();
+        editBoth("Alpha", 33, 44);
         select({"Wide"});
         diff->userClicked(CDiffDlg::kCopyToControl);
         select({"Alpha"});

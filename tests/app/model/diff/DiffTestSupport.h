@@ -6,6 +6,7 @@
 // every call on the test's thread, pages without windows.
 
 #include "app/model/CDiffDlg.h"
+#include "app/model/DiffParmEditForm.h"
 #include "tests/app/model/FakeUserPrompt.h"
 #include "tests/common/textfile/TempFiles.h"
 
@@ -247,6 +248,19 @@ protected:
         for (const std::string& name : names)
             selected.push_back(rowOf(name));
         diff->list().selectOnly(selected);
+    }
+
+    // Gives both values of the row `name` through the comparison editor.
+    void editBoth(const std::string& name, int experiment, int control)
+    {
+        select({name});
+        prompt.scriptModal([experiment, control](ModalForm& form) {
+            auto& editor = dynamic_cast<DiffParmEditForm&>(form);
+            editor.experimentValue = experiment;
+            editor.controlValue = control;
+            return PromptAnswer::Ok;
+        });
+        diff->userDoubleClicked();
     }
 
     TempFiles files;

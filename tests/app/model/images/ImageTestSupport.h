@@ -64,6 +64,18 @@ inline void writeBytes(const std::string& path, const Bytes& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// A 40 KiB image of a table starting at 0x8000: its first parameter word
+// holds 12 34 56 78 and its main-code id is 00 01 02 01; zeros elsewhere.
+inline Bytes firstWordImage()
+{
+    Bytes b(0xA000, 0);
+    const unsigned char word[] = {0x12, 0x34, 0x56, 0x78};
+    std::copy(std::begin(word), std::end(word), b.begin() + 0x8000);
+    const unsigned char mainCode[] = {0x00, 0x01, 0x02, 0x01};
+    std::copy(std::begin(mainCode), std::end(mainCode), b.begin() + 0x8040);
+    return b;
+}
+
 inline Bytes slice(const Bytes& b, size_t offset, size_t n)
 {
     return Bytes(b.begin() + static_cast<long>(offset), b.begin() + static_cast<long>(offset + n));

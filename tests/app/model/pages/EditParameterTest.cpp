@@ -239,16 +239,6 @@ std::string fieldTable(bool bitTable)
     return offlineHeader("00008000", "01 02 05 01") + "////G\n0x00000000,3,1,Low,0,,\n0x00000000,0,2,Wide,0,,\n";
 }
 
-Bytes fieldImage()
-{
-    Bytes b(0xA000, 0);
-    const unsigned char word[] = {0x12, 0x34, 0x56, 0x78};
-    std::copy(std::begin(word), std::end(word), b.begin() + 0x8000);
-    const unsigned char mainCode[] = {0x00, 0x01, 0x02, 0x01};
-    std::copy(std::begin(mainCode), std::end(mainCode), b.begin() + 0x8040);
-    return b;
-}
-
 TEST_F(EditParameterTest, ABinValueThatDoesNotFitItsFieldKeepsTheFormOpenAndWritesNothing)
 {
     // The field is the bit table's bit count, or a byte table's bytes x 8.
@@ -272,7 +262,7 @@ TEST_F(EditParameterTest, ABinValueThatDoesNotFitItsFieldKeepsTheFormOpenAndWrit
         controller->reset();
         prompt.clear();
         ASSERT_TRUE(controller->loadOfflineTable(writeFile("t.csv", fieldTable(c.bitTable)).c_str()));
-        writeBytes(path("t.bin"), fieldImage());
+        writeBytes(path("t.bin"), firstWordImage());
         ASSERT_TRUE(loadImage(path("t.bin")));
         controller->setBinSelection(0);
         const std::vector<int> before = record(c.name).values;
