@@ -1,5 +1,6 @@
 #include "app/model/DialogGeometry.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace geometry {
@@ -48,7 +49,15 @@ Rect pageRect(const Rect& tabClient, bool verticalTabs, int tabRows)
 
 Rect placeOnWorkArea(const Rect& window, const Rect& workArea)
 {
-    return rectAt(window.left, workArea.top, window.width(), workArea.height());
+    const int width = std::min(window.width(), workArea.width());
+    const int left = std::clamp(window.left, workArea.left, workArea.right - width);
+    return rectAt(left, workArea.top, width, workArea.height());
+}
+
+int scaledFontPixels(int designPixels, int width, int height, int drawnWidth, int drawnHeight)
+{
+    const int pixels = std::min(scale(designPixels, width, drawnWidth), scale(designPixels, height, drawnHeight));
+    return std::max(pixels, kMinFontPixels);
 }
 
 } // namespace geometry
