@@ -110,6 +110,12 @@ void CLundraxDlg::onInitDialog()
     notify(kDialogId);
 }
 
+void CLundraxDlg::placeWindow()
+{
+    window_.rect = geometry::placeOnWorkArea(window_.rect, prompt.workArea());
+    notify(kDialogId);
+}
+
 bool CLundraxDlg::onSysCommand(int command)
 {
     if ((command & 0xFFF0) != kAboutCommand)

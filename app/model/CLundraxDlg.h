@@ -99,6 +99,10 @@ public:
     // The window's frame rectangle before set-up (where the toolkit put it).
     void setWindowRect(const Rect& rect);
     void onInitDialog();
+    // Places the window's frame rectangle on the work area as set-up does
+    // (not maximising it): for the window once its frame is known, which a
+    // window manager adds only when the window is shown.
+    void placeWindow();
     // True when the command was the about box's (0x10..0x1F), which then ran.
     bool onSysCommand(int command);
     // After painting: hides "Delete" and "Add" unless the off-line table came

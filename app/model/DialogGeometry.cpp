@@ -56,7 +56,12 @@ Rect placeOnWorkArea(const Rect& window, const Rect& workArea)
 
 int scaledFontPixels(int designPixels, int width, int height, int drawnWidth, int drawnHeight)
 {
-    const int pixels = std::min(scale(designPixels, width, drawnWidth), scale(designPixels, height, drawnHeight));
+    // The smaller ratio: width / drawnWidth against height / drawnHeight.
+    const bool acrossSmaller =
+        static_cast<std::int64_t>(width) * drawnHeight <= static_cast<std::int64_t>(height) * drawnWidth;
+    const std::int64_t to = acrossSmaller ? width : height;
+    const std::int64_t from = acrossSmaller ? drawnWidth : drawnHeight;
+    const auto pixels = static_cast<int>((2 * designPixels * to + from) / (2 * from));
     return std::max(pixels, kMinFontPixels);
 }
 

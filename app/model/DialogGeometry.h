@@ -39,8 +39,8 @@ inline bool maximiseOnWorkArea(const Rect& workArea) { return workArea.height() 
 // The font's pixel size for controls that stand at `width` x `height` where
 // they were drawn for `drawnWidth` x `drawnHeight`: the design size scaled by
 // the smaller of the two ratios (the text keeps within its control both
-// ways), truncated, and never below kMinFontPixels. Callers pass positive
-// drawn sizes.
+// ways), rounded to the nearest pixel, and never below kMinFontPixels.
+// Callers pass positive drawn sizes.
 inline constexpr int kMinFontPixels = 6;
 int scaledFontPixels(int designPixels, int width, int height, int drawnWidth, int drawnHeight);
 

@@ -121,7 +121,7 @@ TEST(DialogGeometry, TheWindowTakesTheWorkAreasTopAndHeightStaysInsideItAndIsMax
     }
 }
 
-TEST(DialogGeometry, TheFontScalesByTheSmallerRatioOfItsControlsTruncatedAndNotBelowTheLeast)
+TEST(DialogGeometry, TheFontScalesByTheSmallerRatioOfItsControlsRoundedAndNotBelowTheLeast)
 {
     struct Case {
         int width;
@@ -133,10 +133,10 @@ TEST(DialogGeometry, TheFontScalesByTheSmallerRatioOfItsControlsTruncatedAndNotB
         {1200, 800, 11},
         {1024, 800, 9},    // 9.39
         {1024, 745, 9},
-        {1200, 700, 9},    // 9.63
-        {1800, 1200, 16},  // 16.5
-        {2400, 900, 12},   // the height's ratio is the smaller
-        {1190, 800, 10},   // 10.9: never rounded up
+        {1200, 700, 10},   // 9.63
+        {1800, 1200, 17},  // 16.5
+        {2400, 900, 12},   // 12.4: the height's ratio is the smaller
+        {1198, 775, 11},   // a frame's few pixels less keep the size
         {300, 200, geometry::kMinFontPixels},
         {1, 1, geometry::kMinFontPixels},
     };
