@@ -521,8 +521,7 @@ bool CLundraxDlgView::eventFilter(QObject* watched, QEvent* event)
             dlg_.onSize(client_->width(), client_->height());
             // The controls have moved: the captions may need a smaller font.
             syncFont();
-        }
-        else if (event->type() == QEvent::Paint) {
+        } else if (event->type() == QEvent::Paint) {
             // Drawn without a frame: none is coming (no window manager).
             if (framePending_)
                 QTimer::singleShot(0, this, [this] { finishPlacement(false); });
