@@ -9,6 +9,7 @@
 // examples stay as they are. A load that does not happen ends the tool with
 // a message and exit code 1.
 
+#include "app/ui/DialogFont.h"
 #include "tools/ShotSupport.h"
 
 #include <QApplication>
@@ -29,6 +30,7 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lundrax"));
+    useDialogFont();
     settings::setSettingsFolder(folder);
     std::string table;
     std::string image;

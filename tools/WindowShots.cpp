@@ -14,6 +14,7 @@
 #include "app/model/EditValueForm.h"
 #include "app/ui/CDiffDlgView.h"
 #include "platform/Paths.h"
+#include "app/ui/DialogFont.h"
 #include "tools/ShotSupport.h"
 
 #include <QApplication>
@@ -217,6 +218,7 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lundrax"));
+    useDialogFont();
     settings::setSettingsFolder(argv[2]);
     std::filesystem::create_directories(argv[3]);
 

@@ -8,6 +8,7 @@
 #include "app/model/SettingsKeys.h"
 #include "platform/Version.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -110,6 +111,12 @@ void CLundraxDlg::onInitDialog()
     notify(kDialogId);
 }
 
+void CLundraxDlg::placeWindow()
+{
+    window_.rect = geometry::placeOnWorkArea(window_.rect, prompt.workArea());
+    notify(kDialogId);
+}
+
 bool CLundraxDlg::onSysCommand(int command)
 {
     if ((command & 0xFFF0) != kAboutCommand)
@@ -132,6 +139,12 @@ void CLundraxDlg::onSize(int width, int height)
         return;
     if (!sizeKnown_) {
         sizeKnown_ = true;
+        // A client narrower than the resource's (a small work area) takes
+        // the controls across with it, so that none stands outside.
+        drawnWidth_ = std::max(width, MainDialogResource::kClientWidth);
+        drawnHeight_ = height;
+        if (width > 0 && height > 0)
+            scaleControls(drawnWidth_, height, width, height);
         previousWidth_ = width;
         previousHeight_ = height;
         const Rect client = rectAt(0, 0, width, height);
@@ -139,18 +152,36 @@ void CLundraxDlg::onSize(int width, int height)
         controls_.setRect(kPhaseTree, tree);
         controls_.setRect(kTabControl, geometry::firstTabRect(client, tree));
         layoutPages();
+        scaleFont(width, height);
         return;
     }
-    if (previousWidth_ > 0 && previousHeight_ > 0 && width > 0 && height > 0) {
-        for (int id = kFirstScaledControl; id <= kLastScaledControl; ++id) {
-            if (controls_.exists(id))
-                controls_.setRect(id, geometry::scaleRect(controls_.rect(id), previousWidth_, previousHeight_,
-                                                          width, height));
-        }
-    }
+    if (previousWidth_ > 0 && previousHeight_ > 0 && width > 0 && height > 0)
+        scaleControls(previousWidth_, previousHeight_, width, height);
     previousWidth_ = width;
     previousHeight_ = height;
     layoutPages();
+    scaleFont(width, height);
+}
+
+void CLundraxDlg::scaleControls(int oldWidth, int oldHeight, int newWidth, int newHeight)
+{
+    for (int id = kFirstScaledControl; id <= kLastScaledControl; ++id) {
+        if (controls_.exists(id))
+            controls_.setRect(id, geometry::scaleRect(controls_.rect(id), oldWidth, oldHeight, newWidth, newHeight));
+    }
+}
+
+void CLundraxDlg::scaleFont(int width, int height)
+{
+    // Minimised, the font stays as it was.
+    if (width <= 0 || height <= 0 || drawnWidth_ <= 0 || drawnHeight_ <= 0)
+        return;
+    const int pixels =
+        geometry::scaledFontPixels(MainDialogResource::kFontPixels, width, height, drawnWidth_, drawnHeight_);
+    if (pixels == window_.fontPixels)
+        return;
+    window_.fontPixels = pixels;
+    notify(kDialogId);
 }
 
 void CLundraxDlg::onClose()

@@ -64,11 +64,13 @@ public:
     enum Group : int { kGroupAll, kGroupPhase1, kGroupPhase2, kGroupPhase3, kGroupUnknown, kGroupCount };
 
     // The window as a whole: caption, frame rectangle on the screen, shown
-    // maximised, the window menu's about entry, and how the dialog ended.
+    // maximised, the pixel size of its controls' font, the window menu's
+    // about entry, and how the dialog ended.
     struct WindowState {
         std::string caption = MainDialogResource::kCaption;
         Rect rect = rectAt(0, 0, MainDialogResource::kClientWidth, MainDialogResource::kClientHeight);
         bool maximized = false;
+        int fontPixels = MainDialogResource::kFontPixels;
         std::string aboutMenuText;   // empty: no about entry
         bool ended = false;
         bool endedWithOk = false;
@@ -99,12 +101,19 @@ public:
     // The window's frame rectangle before set-up (where the toolkit put it).
     void setWindowRect(const Rect& rect);
     void onInitDialog();
+    // Places the window's frame rectangle on the work area as set-up does
+    // (not maximising it): for the window once its frame is known, which a
+    // window manager adds only when the window is shown.
+    void placeWindow();
     // True when the command was the about box's (0x10..0x1F), which then ran.
     bool onSysCommand(int command);
     // After painting: hides "Delete" and "Add" unless the off-line table came
     // from a ".csv" file.
     void onPaint();
-    // The client area's new size (0 x 0 while minimised).
+    // The client area's new size (0 x 0 while minimised). The first size
+    // that counts keeps the controls where the resource has them, scaled
+    // across only when the client is narrower than the resource's; later
+    // sizes scale them from the size before. The font follows the controls.
     void onSize(int width, int height);
     // Closing the window: writes the favourites, then ends the dialog.
     // Both this and Esc first ask whether to close when a loaded image (also
@@ -328,6 +337,10 @@ private:
     // user agrees to close without it.
     bool mayDiscardUnsavedImages();
     void endDialog(bool ok);
+    // Every control of the re-scaled range from one client size to another.
+    void scaleControls(int oldWidth, int oldHeight, int newWidth, int newHeight);
+    // The font's size for the client size the controls now stand at.
+    void scaleFont(int width, int height);
 
     ControlStates controls_;
     TreeState tree_;
@@ -354,6 +367,9 @@ private:
     bool sizeKnown_ = false;
     int previousWidth_ = 0;
     int previousHeight_ = 0;
+    // The client size the controls would stand at their resource places at.
+    int drawnWidth_ = MainDialogResource::kClientWidth;
+    int drawnHeight_ = MainDialogResource::kClientHeight;
     // Posted calls check it, so none runs after the dialog has gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     // The comparison windows the Diff button opened (their views own them).

@@ -1,5 +1,6 @@
 #include "app/model/DialogGeometry.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace geometry {
@@ -48,7 +49,20 @@ Rect pageRect(const Rect& tabClient, bool verticalTabs, int tabRows)
 
 Rect placeOnWorkArea(const Rect& window, const Rect& workArea)
 {
-    return rectAt(window.left, workArea.top, window.width(), workArea.height());
+    const int width = std::min(window.width(), workArea.width());
+    const int left = std::clamp(window.left, workArea.left, workArea.right - width);
+    return rectAt(left, workArea.top, width, workArea.height());
+}
+
+int scaledFontPixels(int designPixels, int width, int height, int drawnWidth, int drawnHeight)
+{
+    // The smaller ratio: width / drawnWidth against height / drawnHeight.
+    const bool acrossSmaller =
+        static_cast<std::int64_t>(width) * drawnHeight <= static_cast<std::int64_t>(height) * drawnWidth;
+    const std::int64_t to = acrossSmaller ? width : height;
+    const std::int64_t from = acrossSmaller ? drawnWidth : drawnHeight;
+    const auto pixels = static_cast<int>((2 * designPixels * to + from) / (2 * from));
+    return std::max(pixels, kMinFontPixels);
 }
 
 } // namespace geometry

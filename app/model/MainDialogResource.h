@@ -75,6 +75,12 @@ struct MainDialogResource {
     // Size of the client area as designed.
     static constexpr int kClientWidth = 1200;
     static constexpr int kClientHeight = 800;
+    // Pixel size of the font the controls are drawn for. A one-line control
+    // is 24 pixels high, the 14 dialog units of a push button, so a vertical
+    // dialog unit is 24/14 pixels; the dialog font's character cell is 8 of
+    // them (13.7 pixels), the cell of an 11-pixel font. The program's
+    // dialogs use this font; the main dialog scales it with its controls.
+    static constexpr int kFontPixels = 11;
 
     struct Control {
         int id;

@@ -1,5 +1,6 @@
 #include "app/ui/CLundraxApp.h"
 
+#include "app/ui/DialogFont.h"
 #include "app/ui/ProgramWindow.h"
 #include "platform/Paths.h"
 #include "platform/Version.h"
@@ -39,6 +40,7 @@ int CLundraxApp::run(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lundrax"));
     QApplication::setApplicationVersion(QString::fromStdString(platform::programFileVersion()));
+    useDialogFont();
 
     // The settings files are those of the folder the program starts in.
     settings::setSettingsFolder(platform::currentDir());

@@ -1,17 +1,21 @@
 #include "app/ui/CLundraxDlgView.h"
 
+#include "app/model/DialogGeometry.h"
 #include "app/model/RegisterShowPageFactory.h"
 #include "app/ui/AppIcon.h"
 #include "app/ui/CProgressDlg.h"
 #include "app/ui/ControlNames.h"
 #include "app/ui/ControlTexts.h"
+#include "app/ui/DialogFont.h"
 #include "app/ui/FocusOutChecks.h"
 #include "app/ui/RegisterShowPageView.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QGroupBox>
@@ -22,6 +26,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -34,6 +39,16 @@ QRect qrect(const Rect& r)
 
 // Height of the tab bar's row (and width of its column when vertical).
 constexpr int kTabRowSize = 25;
+
+// Gives a page placed in the tab control the controls' font. Its list takes
+// the font itself: the list's header does not follow a font that the page
+// comes under or is given, only one its list is given.
+void giveFont(QWidget& page, const QFont& font)
+{
+    page.setFont(font);
+    for (QAbstractItemView* list : page.findChildren<QAbstractItemView*>())
+        list->setFont(font);
+}
 
 } // namespace
 
@@ -219,7 +234,26 @@ void CLundraxDlgView::start()
                               size.height()));
     dlg_.onInitDialog();
     applyPlacement();
+    framePending_ = true;
     show();
+    if (frameGeometry() != geometry())
+        finishPlacement(true);
+}
+
+void CLundraxDlgView::finishPlacement(bool framed)
+{
+    // A window manager frames the window once it is shown: the frame goes
+    // inside the work area too. Only then is the window maximised, so that
+    // restored it comes back framed inside the work area.
+    if (!framePending_)
+        return;
+    framePending_ = false;
+    if (framed) {
+        const QRect frame = frameGeometry();
+        dlg_.setWindowRect(rectAt(frame.x(), frame.y(), frame.width(), frame.height()));
+        dlg_.placeWindow();
+        applyPlacement();
+    }
     if (dlg_.window().maximized)
         showMaximized();
 }
@@ -375,8 +409,10 @@ void CLundraxDlgView::syncPages()
             visible = visible || area.favoriteVisible;
         }
         if (inTabs) {
-            if (view->parentWidget() != tabArea_)
+            if (view->parentWidget() != tabArea_) {
                 view->setParent(tabArea_);
+                giveFont(*view, client_->font());
+            }
             view->setGeometry(rect);
         }
         view->setVisible(inTabs && visible);
@@ -389,8 +425,42 @@ void CLundraxDlgView::syncWindow()
     setWindowTitle(QString::fromStdString(w.caption));
     about_->setText(QString::fromStdString(w.aboutMenuText));
     about_->setVisible(!w.aboutMenuText.empty());
+    syncFont();
     if (w.ended && isVisible())
         QDialog::done(w.endedWithOk ? QDialog::Accepted : QDialog::Rejected);
+}
+
+void CLundraxDlgView::syncFont()
+{
+    int pixels = dlg_.window().fontPixels;
+    while (pixels > geometry::kMinFontPixels && !captionsFit(dialogFont(pixels)))
+        --pixels;
+    if (client_->font().pixelSize() == pixels)
+        return;
+    client_->setFont(dialogFont(pixels));
+    for (QObject* child : tabArea_->children()) {
+        if (auto* page = qobject_cast<RegisterShowPageView*>(child))
+            giveFont(*page, client_->font());
+    }
+    // Labels shorten their texts to the new font.
+    for (const auto& [id, widget] : widgets_) {
+        if (qobject_cast<QLabel*>(widget))
+            syncControl(id);
+    }
+}
+
+bool CLundraxDlgView::captionsFit(const QFont& font) const
+{
+    const QFontMetrics metrics(font);
+    for (const MainDialogResource::Control& c : MainDialogResource::controls()) {
+        const QWidget* widget = control(c.id);
+        if (!widget || c.state.text.empty())
+            continue;
+        const int room = captionRoom(*widget);
+        if (room >= 0 && metrics.horizontalAdvance(QString::fromStdString(c.state.text)) > room)
+            return false;
+    }
+    return true;
 }
 
 void CLundraxDlgView::accept()
@@ -434,13 +504,33 @@ void CLundraxDlgView::changeEvent(QEvent* event)
     }
 }
 
+void CLundraxDlgView::moveEvent(QMoveEvent* event)
+{
+    QDialog::moveEvent(event);
+    if (framePending_ && frameGeometry() != geometry())
+        finishPlacement(true);
+}
+
+void CLundraxDlgView::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    if (framePending_ && frameGeometry() != geometry())
+        finishPlacement(true);
+}
+
 bool CLundraxDlgView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == client_) {
-        if (event->type() == QEvent::Resize && !minimized_)
+        if (event->type() == QEvent::Resize && !minimized_) {
             dlg_.onSize(client_->width(), client_->height());
-        else if (event->type() == QEvent::Paint)
+            // The controls have moved: the captions may need a smaller font.
+            syncFont();
+        } else if (event->type() == QEvent::Paint) {
+            // Drawn without a frame: none is coming (no window manager).
+            if (framePending_)
+                QTimer::singleShot(0, this, [this] { finishPlacement(false); });
             dlg_.onPaint();
+        }
     }
     return false;
 }

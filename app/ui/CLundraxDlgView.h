@@ -37,8 +37,9 @@ public:
     CLundraxDlgView(CLundraxDlg& dlg, UiDispatcher& ui, QWidget* parent = nullptr);
     ~CLundraxDlgView() override;
 
-    // Sets the dialog up and shows it where the logic placed it (maximised
-    // when it says so). The dialog's end hides the window and emits
+    // Sets the dialog up and shows it where the logic placed it; once the
+    // window is framed, places it again with its frame and maximises it
+    // when the logic says so. The dialog's end hides the window and emits
     // finished().
     void start();
 
@@ -60,6 +61,8 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -71,8 +74,15 @@ private:
     void syncTabs();
     void syncPages();
     void syncWindow();
+    void syncFont();
+    // True when every caption of the dialog's resource fits its control in
+    // the font.
+    bool captionsFit(const QFont& font) const;
     // Moves the window to the frame rectangle the logic holds.
     void applyPlacement();
+    // Once, when the window has been framed (or drawn without a frame):
+    // places it again with its frame, and maximises it when the logic says so.
+    void finishPlacement(bool framed);
 
     CLundraxDlg& dlg_;
     UiDispatcher& ui_;
@@ -92,4 +102,6 @@ private:
     // not the user's.
     bool syncing_ = false;
     bool minimized_ = false;
+    // Shown, but not framed or drawn yet.
+    bool framePending_ = false;
 };

@@ -9,6 +9,7 @@
 #include "tests/Fixtures.h"
 #include "tests/app/model/FakeUserPrompt.h"
 #include "tests/app/ui/QtTestSupport.h"
+#include "tests/app/ui/TextFit.h"
 #include "tests/common/textfile/TempFiles.h"
 
 #include <QAction>
@@ -52,7 +53,8 @@ protected:
     void loadTable()
     {
         const std::string table = path("offline_pins.csv");
-        std::filesystem::copy_file(fixturePath("offline_pins.csv"), table);
+        std::filesystem::copy_file(fixturePath("offline_pins.csv"), table,
+                                   std::filesystem::copy_options::overwrite_existing);
         ASSERT_TRUE(dlg->controller.loadOfflineTable(table.c_str()));
         dlg->buildTabsAndTree();
     }
@@ -252,4 +254,70 @@ TEST_F(MainWindowTest, ASmallWorkAreaMaximisesTheWindow)
     CLundraxDlgView& v = started();
     EXPECT_TRUE(dlg->window().maximized);
     EXPECT_TRUE(v.isMaximized());
+}
+
+namespace {
+
+std::string text(const QRect& r)
+{
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x"
+           + std::to_string(r.height());
+}
+
+} // namespace
+
+// On a large screen the window stands at the size it was drawn for; on a
+// 1024 x 768 one it is maximised, narrower than drawn. Either way it stands
+// inside the screen's work area, every control inside the window and every
+// caption whole in its control, in a font that the pages take too.
+TEST_F(MainWindowTest, TheFirstPlacementStaysInsideTheWorkAreaAndEveryCaptionFits)
+{
+    struct Case {
+        const char* screen;
+        bool maximized;
+        int fontPixels;
+    };
+    for (const Case& c : {Case{kLargeScreen, false, MainDialogResource::kFontPixels}, Case{kSmallScreen, true, 9}}) {
+        SCOPED_TRACE(c.screen);
+        QScreen* screen = screenNamed(c.screen);
+        ASSERT_NE(screen, nullptr);
+        const QRect area = screen->availableGeometry();
+        prompt.setWorkArea(rectAt(area.x(), area.y(), area.width(), area.height()));
+        dlg = std::make_unique<CLundraxDlg>(prompt, ui, pages);
+        view = std::make_unique<CLundraxDlgView>(*dlg, ui);
+        view->setScreen(screen);
+        view->start();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        EXPECT_EQ(view->isMaximized(), c.maximized);
+        QCoreApplication::processEvents();
+
+        EXPECT_TRUE(area.contains(view->frameGeometry())) << text(view->frameGeometry());
+        const QRect client = view->clientArea()->rect();
+        QStringList clippedOnes;
+        for (const MainDialogResource::Control& control : MainDialogResource::controls()) {
+            QWidget* w = view->control(control.id);
+            ASSERT_NE(w, nullptr);
+            EXPECT_TRUE(client.contains(w->geometry())) << control.id;
+            const QString text = QString::fromStdString(control.state.text);
+            if (text.isEmpty() || contentsWidth(*w) < 0)
+                continue;
+            // Shown whole: not shortened, and as wide as the control at most.
+            EXPECT_EQ(captionOf(*w), text) << control.id;
+            const QString c = clipped(*w, text);
+            if (!c.isEmpty())
+                clippedOnes.append(c);
+        }
+        EXPECT_TRUE(clippedOnes.isEmpty()) << clippedOnes.join(QStringLiteral("; ")).toStdString();
+        // The font drawn for, scaled with the controls, fits as it is.
+        EXPECT_EQ(dlg->window().fontPixels, c.fontPixels);
+        EXPECT_EQ(view->control(kConnect)->font().pixelSize(), c.fontPixels);
+        // The pages take it too, every part of them.
+        loadTable();
+        RegisterShowPageView* page = pageView("All");
+        ASSERT_NE(page, nullptr);
+        for (const QWidget* part : page->findChildren<QWidget*>())
+            EXPECT_EQ(part->font().pixelSize(), c.fontPixels) << part->metaObject()->className();
+        view.reset();
+        dlg.reset();
+    }
 }

@@ -1,5 +1,5 @@
 // The main dialog's pure rules: the favourites text, the geometry of resizing,
-// the page rectangle and the placement on the work area.
+// the page rectangle, the placement on the work area and the font's size.
 
 #include "app/model/DialogGeometry.h"
 #include "app/model/Favorites.h"
@@ -89,23 +89,57 @@ TEST(DialogGeometry, PagesStandInsideTheTabControlBesideOrBelowTheTabs)
         EXPECT_EQ(geometry::pageRect(client, c.vertical, c.rows), c.page) << c.vertical << " " << c.rows;
 }
 
-TEST(DialogGeometry, TheWindowTakesTheWorkAreasTopAndHeightAndIsMaximisedUpTo800)
+TEST(DialogGeometry, TheWindowTakesTheWorkAreasTopAndHeightStaysInsideItAndIsMaximisedUpTo800)
 {
     struct Case {
+        Rect window;
         Rect workArea;
         Rect placed;
         bool maximised;
     };
     const Rect window = rectAt(300, 150, 1216, 839);
     const std::vector<Case> cases = {
-        {rectAt(0, 0, 1920, 1040), rectAt(300, 0, 1216, 1040), false},
-        {rectAt(0, 32, 1920, 1048), rectAt(300, 32, 1216, 1048), false},
-        {rectAt(0, 0, 1280, 801), rectAt(300, 0, 1216, 801), false},
-        {rectAt(0, 0, 1280, 800), rectAt(300, 0, 1216, 800), true},
-        {rectAt(0, 24, 1024, 744), rectAt(300, 24, 1216, 744), true},
+        {window, rectAt(0, 0, 1920, 1040), rectAt(300, 0, 1216, 1040), false},
+        {window, rectAt(0, 32, 1920, 1048), rectAt(300, 32, 1216, 1048), false},
+        // Too far right: moved left as far as it takes, no further.
+        {window, rectAt(0, 0, 1280, 801), rectAt(64, 0, 1216, 801), false},
+        {window, rectAt(0, 0, 1280, 800), rectAt(64, 0, 1216, 800), true},
+        // Wider than the work area: as wide as it, at its left edge.
+        {window, rectAt(0, 24, 1024, 744), rectAt(0, 24, 1024, 744), true},
+        {window, rectAt(0, 0, 1024, 768), rectAt(0, 0, 1024, 768), true},
+        // Left of a work area that does not start at 0 (a second screen, a
+        // panel on the left): moved in.
+        {rectAt(-40, 0, 1216, 839), rectAt(64, 0, 1856, 1080), rectAt(64, 0, 1216, 1080), false},
+        {rectAt(1700, 0, 1216, 839), rectAt(1600, 0, 1024, 768), rectAt(1600, 0, 1024, 768), true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(geometry::placeOnWorkArea(window, c.workArea), c.placed);
+        const Rect placed = geometry::placeOnWorkArea(c.window, c.workArea);
+        EXPECT_EQ(placed, c.placed) << c.workArea.width() << "x" << c.workArea.height();
+        EXPECT_GE(placed.left, c.workArea.left);
+        EXPECT_LE(placed.right, c.workArea.right);
         EXPECT_EQ(geometry::maximiseOnWorkArea(c.workArea), c.maximised) << c.workArea.height();
     }
+}
+
+TEST(DialogGeometry, TheFontScalesByTheSmallerRatioOfItsControlsRoundedAndNotBelowTheLeast)
+{
+    struct Case {
+        int width;
+        int height;
+        int pixels;
+    };
+    // Drawn for 1200 x 800 with an 11-pixel font.
+    const std::vector<Case> cases = {
+        {1200, 800, 11},
+        {1024, 800, 9},    // 9.39
+        {1024, 745, 9},
+        {1200, 700, 10},   // 9.63
+        {1800, 1200, 17},  // 16.5
+        {2400, 900, 12},   // 12.4: the height's ratio is the smaller
+        {1198, 775, 11},   // a frame's few pixels less keep the size
+        {300, 200, geometry::kMinFontPixels},
+        {1, 1, geometry::kMinFontPixels},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(geometry::scaledFontPixels(11, c.width, c.height, 1200, 800), c.pixels) << c.width << "x" << c.height;
 }

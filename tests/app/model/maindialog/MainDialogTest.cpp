@@ -1,6 +1,7 @@
 // The main dialog's set-up from the settings files, its caption, placement,
 // resizing, the about command, control events, posted messages and its end.
 
+#include "app/model/DialogGeometry.h"
 #include "app/model/ProgressState.h"
 #include "platform/Version.h"
 #include "tests/app/model/maindialog/MainDialogTestSupport.h"
@@ -75,7 +76,9 @@ TEST_F(MainDialogTest, TheWindowIsPlacedOnTheWorkArea)
     const std::vector<Case> cases = {
         {rectAt(0, 0, 1920, 1040), rectAt(352, 0, 1216, 1040), false},
         {rectAt(0, 40, 1920, 801), rectAt(352, 40, 1216, 801), false},
-        {rectAt(0, 0, 1280, 800), rectAt(352, 0, 1216, 800), true},
+        // The window stays inside the work area, moved left and narrowed.
+        {rectAt(0, 0, 1280, 800), rectAt(64, 0, 1216, 800), true},
+        {rectAt(0, 0, 1024, 768), rectAt(0, 0, 1024, 768), true},
     };
     for (const Case& c : cases) {
         prompt.setWorkArea(c.workArea);
@@ -209,6 +212,61 @@ TEST_F(MainDialogTest, ResizingPlacesTheTreeOnceThenScalesEveryControl)
     for (int id : d.controls().ids()) {
         EXPECT_GE(id, kFirstScaledControl);
         EXPECT_LE(id, kLastScaledControl);
+    }
+}
+
+TEST_F(MainDialogTest, AFirstSizeNarrowerThanTheResourceTakesTheControlsAcrossAndTheFontAlong)
+{
+    CLundraxDlg& d = started();
+    EXPECT_EQ(d.window().fontPixels, MainDialogResource::kFontPixels);
+    std::map<int, Rect> resource;
+    for (int id : d.controls().ids())
+        resource[id] = d.controls().rect(id);
+
+    // A 1024 x 768 work area: the client is 1024 x 745; the controls keep
+    // their heights and go across by 1024/1200.
+    d.onSize(1024, 745);
+    for (int id : d.controls().ids()) {
+        const Rect r = d.controls().rect(id);
+        EXPECT_LE(r.right, 1024) << id;
+        if (id == kPhaseTree || id == kTabControl)
+            continue;
+        EXPECT_EQ(r, geometry::scaleRect(resource[id], 1200, 745, 1024, 745)) << id;
+    }
+    EXPECT_EQ(d.controls().rect(kReset), (Rect{948, 230, 1017, 256}));
+    EXPECT_EQ(d.controls().rect(kConnect), (Rect{711, 28, 909, 52}));
+    EXPECT_EQ(d.controls().rect(kPhaseTree), (Rect{20, 286, 180, 745}));
+    EXPECT_EQ(d.controls().rect(kTabControl), (Rect{185, 286, 1004, 745}));
+    EXPECT_EQ(d.window().fontPixels, 9);
+
+    // Later sizes scale from this one, the font along: back to the
+    // resource's width at this height gives the resource's places (less
+    // what the truncations lost) and font.
+    d.onSize(1200, 745);
+    EXPECT_NEAR(d.controls().rect(kReset).left, resource[kReset].left, 2);
+    EXPECT_NEAR(d.controls().rect(kReset).right, resource[kReset].right, 2);
+    EXPECT_EQ(d.window().fontPixels, MainDialogResource::kFontPixels);
+    // Minimised, the font stays; half the size halves it (down to the least).
+    d.onSize(0, 0);
+    EXPECT_EQ(d.window().fontPixels, MainDialogResource::kFontPixels);
+    d.onSize(1200, 745);
+    d.onSize(600, 745);
+    EXPECT_EQ(d.window().fontPixels, geometry::kMinFontPixels);
+}
+
+TEST_F(MainDialogTest, AFirstSizeAsWideAsTheResourceOrWiderLeavesTheControlsAndTheFont)
+{
+    for (const Rect& client : {rectAt(0, 0, 1200, 1150), rectAt(0, 0, 1500, 700)}) {
+        CLundraxDlg& d = started();
+        std::map<int, Rect> resource;
+        for (int id : d.controls().ids())
+            resource[id] = d.controls().rect(id);
+        d.onSize(client.width(), client.height());
+        for (int id : d.controls().ids()) {
+            if (id != kPhaseTree && id != kTabControl)
+                EXPECT_EQ(d.controls().rect(id), resource[id]) << id;
+        }
+        EXPECT_EQ(d.window().fontPixels, MainDialogResource::kFontPixels);
     }
 }
 
