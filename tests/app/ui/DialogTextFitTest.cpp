@@ -81,7 +81,7 @@ TEST_F(DialogTextFitTest, EveryDialogShowsItsCaptionsWholeAndFitsA1024x768Screen
     PinOrderSetDlg pinsDlg(pins);
     check(pinsDlg);
 
-    DiffParmEditForm values;
+    DiffParmEditForm values(prompt);
     DiffParmEditDlg valuesDlg(values);
     check(valuesDlg);
 
