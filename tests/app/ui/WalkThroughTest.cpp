@@ -740,6 +740,7 @@ TEST_F(WalkThroughTest, TheReadmeWalkThroughWorksOnTheExamples)
                 << r;
         }
         diff.close();
+        expectEnabled({kDiff, kImageCombo, kEditId, kSetPinOrder, kParmCopy, kSaveImages, kConnect}, true);
     }
 
     // 12. Help > "About Lundrax(A)..." shows the version.
@@ -767,6 +768,7 @@ TEST_F(WalkThroughTest, TheReadmeWalkThroughWorksOnTheExamples)
         });
         about->trigger();
         EXPECT_TRUE(texts.contains("Lundrax, 1.0 version")) << texts.join('|').toStdString();
+        expectEnabled({kDiff, kImageCombo, kEditId, kSetPinOrder, kParmCopy, kSaveImages, kConnect}, true);
     }
 
     EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front();
