@@ -8,10 +8,10 @@
 #include "app/ui/ControlNames.h"
 #include "app/ui/DlgEditFwId.h"
 #include "app/ui/QtUiDispatcher.h"
-#include "app/ui/QtUserPrompt.h"
 #include "app/ui/RegisterShowPageView.h"
 #include "tests/Fixtures.h"
 #include "tests/app/ui/QtTestSupport.h"
+#include "tests/app/ui/ScriptedFilesPrompt.h"
 #include "tests/common/textfile/TempFiles.h"
 
 #include <QComboBox>
@@ -20,53 +20,13 @@
 #include <QPushButton>
 #include <QTabBar>
 
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 namespace {
 
-using Texts = std::vector<std::string>;
 using Bytes = std::vector<unsigned char>;
-
-// The program's prompt with its dialogs, but files chosen from a script and
-// messages noted instead of shown.
-class ScriptedFilesPrompt : public QtUserPrompt {
-public:
-    using QtUserPrompt::QtUserPrompt;
-
-    PromptAnswer ask(const std::string& text, PromptButtons, const std::string&) override
-    {
-        messages.push_back(text);
-        return PromptAnswer::Ok;
-    }
-    std::optional<std::string> openFile(const std::string&, const std::string&) override
-    {
-        const std::vector<std::string> chosen = next();
-        return chosen.empty() ? std::nullopt : std::optional<std::string>(chosen.front());
-    }
-    std::vector<std::string> openFiles(const std::string&, const std::string&) override { return next(); }
-    std::optional<std::string> saveFile(const std::string&, const std::string&, const std::string&,
-                                        const std::string&) override
-    {
-        const std::vector<std::string> chosen = next();
-        return chosen.empty() ? std::nullopt : std::optional<std::string>(chosen.front());
-    }
-
-    std::deque<std::vector<std::string>> files;
-    Texts messages;
-
-private:
-    std::vector<std::string> next()
-    {
-        if (files.empty())
-            return {};
-        std::vector<std::string> chosen = files.front();
-        files.pop_front();
-        return chosen;
-    }
-};
 
 Bytes fileBytes(const std::string& path)
 {
