@@ -11,7 +11,7 @@
 // window's caption and size. Anything that does not open or load ends the
 // tool with a message and exit code 1.
 
-#include "app/model/EditValueForm.h"
+#include "app/model/dialogs/EditValueForm.h"
 #include "app/ui/CDiffDlgView.h"
 #include "platform/Paths.h"
 #include "app/ui/DialogFont.h"

@@ -11,7 +11,7 @@
 // store records with notification); an implementation whose rows belong to
 // the UI thread carries them there itself.
 
-#include "app/model/Observer.h"
+#include "app/model/records/Observer.h"
 
 #include <string>
 #include <vector>

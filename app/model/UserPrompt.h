@@ -1,5 +1,9 @@
 #pragma once
 
+// The program model's seams (app/model/): what model code calls out through and
+// every floor of the model may use: the user prompt, the UI dispatcher, and the
+// page interfaces the controller creates and notifies its pages through.
+//
 // How model code asks the user something: a message with its buttons, and the
 // button the user chose; a dialog run modally; a file to open or save. It
 // also tells the desktop's work area, where windows are placed. The program
@@ -13,7 +17,7 @@
 // (" FW table(*.csv; *.tbl)|*.csv; *.tbl||"); patterns within a pair are
 // separated by ";". Open dialogs accept only files that exist.
 
-#include "app/model/Rect.h"
+#include "app/model/window/Rect.h"
 
 #include <memory>
 #include <optional>

@@ -3,7 +3,7 @@
 // The about box (dialog 100, "About Lundrax"): the program's icon, the
 // form's text and OK.
 
-#include "app/model/AboutForm.h"
+#include "app/model/dialogs/AboutForm.h"
 
 #include <QDialog>
 

@@ -8,7 +8,7 @@
 // nothing), the logic with it, unless the logic keeps it open for changes
 // not saved.
 
-#include "app/model/CDiffDlg.h"
+#include "app/model/diff/CDiffDlg.h"
 
 #include <QDialog>
 

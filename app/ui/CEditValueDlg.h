@@ -2,7 +2,7 @@
 
 // The one-field value dialog ("New Value:") over an EditValueForm.
 
-#include "app/model/EditValueForm.h"
+#include "app/model/dialogs/EditValueForm.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 #include "app/ui/CLundraxDlgView.h"
 
-#include "app/model/DialogGeometry.h"
-#include "app/model/RegisterShowPageFactory.h"
+#include "app/model/window/DialogGeometry.h"
+#include "app/model/pages/RegisterShowPageFactory.h"
 #include "app/ui/AppIcon.h"
 #include "app/ui/CProgressDlg.h"
 #include "app/ui/ControlNames.h"

@@ -13,7 +13,7 @@
 // Closing and Esc end nothing when the user keeps the dialog for changes
 // not saved.
 
-#include "app/model/CLundraxDlg.h"
+#include "app/model/maindialog/CLundraxDlg.h"
 #include "app/model/UiDispatcher.h"
 
 #include <QDialog>

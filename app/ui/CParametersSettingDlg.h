@@ -4,7 +4,7 @@
 // forwards what the user does to it: typing, a field losing the focus (the
 // form's check, which may correct the field), Ok and Cancel.
 
-#include "app/model/ParameterSettingForm.h"
+#include "app/model/dialogs/ParameterSettingForm.h"
 
 #include <QDialog>
 

@@ -7,9 +7,9 @@
 // also a ProgressReporter: called on the UI thread it acts at once, from
 // another thread it posts.
 
-#include "app/model/ProgressReporter.h"
-#include "app/model/ProgressWindow.h"
-#include "app/model/ProgressState.h"
+#include "app/model/device/ProgressReporter.h"
+#include "app/model/dialogs/ProgressWindow.h"
+#include "app/model/dialogs/ProgressState.h"
 #include "app/model/UiDispatcher.h"
 
 #include <QDialog>

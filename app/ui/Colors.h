@@ -3,7 +3,7 @@
 // The one place where a colour the logic gives as a Windows value (0x00BBGGRR:
 // red in the low byte, blue in the third) becomes a Qt colour.
 
-#include "app/model/ColorRef.h"
+#include "app/model/window/ColorRef.h"
 
 #include <QColor>
 

@@ -1,6 +1,6 @@
 #include "app/ui/DialogFont.h"
 
-#include "app/model/MainDialogResource.h"
+#include "app/model/maindialog/MainDialogResource.h"
 
 #include <QApplication>
 #include <QCheckBox>

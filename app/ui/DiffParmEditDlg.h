@@ -5,7 +5,7 @@
 // take nothing but a number, and "Ok" and "Cancel"; Ok closes the dialog
 // when the form takes the values.
 
-#include "app/model/DiffParmEditForm.h"
+#include "app/model/dialogs/DiffParmEditForm.h"
 
 #include <QDialog>
 

@@ -6,7 +6,7 @@
 // and the buttons. OK with the focus still in a changed field checks that
 // field first; closing the dialog (Esc, Cancel) checks nothing more.
 
-#include "app/model/FwIdEditForm.h"
+#include "app/model/dialogs/FwIdEditForm.h"
 
 #include <QDialog>
 

@@ -5,7 +5,7 @@
 // buttons, Copy and Cancel. It forwards the source choice, the lists'
 // selections and the buttons, and shows the lists again after each move.
 
-#include "app/model/ParameterCopyForm.h"
+#include "app/model/dialogs/ParameterCopyForm.h"
 
 #include <QDialog>
 

@@ -5,7 +5,7 @@
 // the range buttons, Set Value and Cancel. It forwards typing and the
 // buttons and shows the texts the buttons make.
 
-#include "app/model/PinOrderSetForm.h"
+#include "app/model/dialogs/PinOrderSetForm.h"
 
 #include <QDialog>
 

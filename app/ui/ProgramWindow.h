@@ -6,8 +6,8 @@
 // gone in the reverse, so the controller and its pages go on the UI thread
 // before the prompt and the dispatcher, which must outlive this.
 
-#include "app/model/CLundraxDlg.h"
-#include "app/model/RegisterShowPageFactory.h"
+#include "app/model/maindialog/CLundraxDlg.h"
+#include "app/model/pages/RegisterShowPageFactory.h"
 #include "app/ui/CLundraxDlgView.h"
 #include "app/ui/CProgressDlg.h"
 #include "app/ui/QtUiDispatcher.h"

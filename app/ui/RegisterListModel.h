@@ -4,7 +4,7 @@
 // the page's row colour as the background, which the row's Status cell
 // decides.
 
-#include "app/model/RegisterShowPage.h"
+#include "app/model/pages/RegisterShowPage.h"
 #include "app/ui/ReportGridModel.h"
 
 class RegisterListModel : public ReportGridModel {

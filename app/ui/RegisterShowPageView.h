@@ -8,7 +8,7 @@
 // double click edits the selected record.
 
 #include "app/model/PageWindow.h"
-#include "app/model/RegisterShowPage.h"
+#include "app/model/pages/RegisterShowPage.h"
 #include "app/ui/ReportGridView.h"
 
 #include <QPointer>

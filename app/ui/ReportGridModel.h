@@ -7,8 +7,8 @@
 // grid's changes as they happen. A change to a cell the colour rule reads
 // repaints the whole row.
 
-#include "app/model/ColorRef.h"
-#include "app/model/ReportGrid.h"
+#include "app/model/window/ColorRef.h"
+#include "app/model/pages/ReportGrid.h"
 
 #include <QAbstractTableModel>
 

@@ -12,7 +12,7 @@
 // Every table has 1600 registers; every image is 40 KiB unless the argument
 // says otherwise.
 
-#include "app/model/FwRecordController.h"
+#include "app/model/controller/FwRecordController.h"
 #include "bench/app/FullTables.h"
 #include "bench/app/NullPage.h"
 #include "bench/app/ScratchDir.h"

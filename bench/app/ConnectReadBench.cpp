@@ -7,9 +7,9 @@
 // without windows and every call made in place; and the stand-in's own calls
 // for the same connect and read alone.
 
-#include "app/model/CLundraxDlg.h"
-#include "app/model/RegisterShowPageFactory.h"
-#include "app/model/SettingsPaths.h"
+#include "app/model/maindialog/CLundraxDlg.h"
+#include "app/model/pages/RegisterShowPageFactory.h"
+#include "app/model/settings/SettingsPaths.h"
 #include "app/ui/CProgressDlg.h"
 #include "app/ui/QtUiDispatcher.h"
 #include "app/ui/RegisterShowPageView.h"

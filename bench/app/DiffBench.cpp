@@ -2,7 +2,7 @@
 // Diff makes it (1600 pairs), and as each keystroke in the filter makes it,
 // against reading every record of both tables once.
 
-#include "app/model/CDiffDlg.h"
+#include "app/model/diff/CDiffDlg.h"
 #include "bench/app/FullTables.h"
 
 #include <benchmark/benchmark.h>

@@ -2,7 +2,7 @@
 // record back into them, against reading and writing the same image bytes
 // plainly.
 
-#include "app/model/FwRecordController.h"
+#include "app/model/controller/FwRecordController.h"
 #include "bench/app/NullPage.h"
 #include "bench/app/ScratchDir.h"
 

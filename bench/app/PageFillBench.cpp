@@ -2,8 +2,8 @@
 // filled: with the pages alone, and with their Qt views (offscreen). The
 // resident memory after the load is reported beside the time.
 
-#include "app/model/FwRecordController.h"
-#include "app/model/RegisterShowPageFactory.h"
+#include "app/model/controller/FwRecordController.h"
+#include "app/model/pages/RegisterShowPageFactory.h"
 #include "app/ui/QtUiDispatcher.h"
 #include "app/ui/RegisterShowPageView.h"
 #include "bench/app/QtBenchmarkMain.h"

@@ -3,7 +3,7 @@
 // against the same word reads made straight through the library. The
 // difference is the program's host-side cost per record.
 
-#include "app/model/FwRecordController.h"
+#include "app/model/controller/FwRecordController.h"
 #include "bench/app/FullTables.h"
 #include "bench/app/NullPage.h"
 #include "bench/app/VirtualRam.h"

@@ -1,6 +1,6 @@
 // Loading a full register table into a controller, against parsing it alone.
 
-#include "app/model/FwRecordController.h"
+#include "app/model/controller/FwRecordController.h"
 #include "bench/app/FullTables.h"
 #include "bench/app/NullPage.h"
 #include "parser/CCsvParser.h"

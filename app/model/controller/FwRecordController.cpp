@@ -3,7 +3,7 @@
 // records the RAM operations walk, special parameters, per-image texts and the
 // address check.
 
-#include "app/model/FwRecordController.h"
+#include "app/model/controller/FwRecordController.h"
 
 #include "platform/Paths.h"
 

@@ -1,5 +1,9 @@
 #pragma once
 
+// Controller (app/model/controller/): the FwRecordController files: table
+// loading and bookkeeping, images, the firmware ID, values and copies, pin
+// orders, RAM, saving, writers, the matching-table search and burning.
+//
 // The model and controller of one register table with its loaded firmware
 // images: it owns the record table, the parameter pages, the working copies of
 // the images and everything loaded from the tables. The main dialog holds
@@ -10,24 +14,24 @@
 // reaches a connected controller device through its OstrelDevice, which it
 // closes (reporting to the operating system resumed) when it is destroyed.
 
-#include "app/model/BinDisplayText.h"
-#include "app/model/ChipModel.h"
-#include "app/model/Command.h"
-#include "app/model/FwIdAddressMap.h"
-#include "app/model/FwIdRecord.h"
-#include "app/model/FwRecord.h"
-#include "app/model/FwRecordTable.h"
-#include "app/model/FwUpdateSettings.h"
-#include "app/model/ImageWordWrite.h"
-#include "app/model/Observer.h"
-#include "app/model/OstrelDevice.h"
+#include "app/model/controller/BinDisplayText.h"
+#include "app/model/images/ChipModel.h"
+#include "app/model/records/Command.h"
+#include "app/model/images/FwIdAddressMap.h"
+#include "app/model/images/FwIdRecord.h"
+#include "app/model/records/FwRecord.h"
+#include "app/model/records/FwRecordTable.h"
+#include "app/model/settings/FwUpdateSettings.h"
+#include "app/model/images/ImageWordWrite.h"
+#include "app/model/records/Observer.h"
+#include "app/model/device/OstrelDevice.h"
 #include "app/model/PageFactory.h"
 #include "app/model/ParameterPage.h"
-#include "app/model/PinAssignment.h"
-#include "app/model/ProgressReporter.h"
-#include "app/model/SettingsPaths.h"
+#include "app/model/images/PinAssignment.h"
+#include "app/model/device/ProgressReporter.h"
+#include "app/model/settings/SettingsPaths.h"
 #include "app/model/UserPrompt.h"
-#include "app/model/WorkingCopy.h"
+#include "app/model/images/WorkingCopy.h"
 #include "parser/RegisterTable.h"
 
 #include <array>

@@ -10,7 +10,7 @@
 // blanks, and must neither split nor turn into a switch of the tool. The tool
 // folder, the tool's names and its parameter words go in as they are set.
 
-#include "app/model/FwRecordController.h"
+#include "app/model/controller/FwRecordController.h"
 
 #include "platform/Clock.h"
 #include "platform/Files.h"

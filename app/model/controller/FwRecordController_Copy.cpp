@@ -2,8 +2,8 @@
 // column and the image values, the parameter-group copy between images, and
 // the Rx and Tx chip choices with the renumbering of the pin-order rows.
 
-#include "app/model/FwRecordController.h"
-#include "app/model/ImageFile.h"
+#include "app/model/controller/FwRecordController.h"
+#include "app/model/images/ImageFile.h"
 
 #include <cstring>
 #include <string>

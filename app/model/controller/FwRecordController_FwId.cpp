@@ -3,10 +3,10 @@
 // ids beside them; reading them into an FwIdRecord and writing them back into
 // the image's working copy.
 
-#include "app/model/FwRecordController.h"
+#include "app/model/controller/FwRecordController.h"
 
-#include "app/model/ImageFile.h"
-#include "app/model/SettingsKeys.h"
+#include "app/model/images/ImageFile.h"
+#include "app/model/settings/SettingsKeys.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 

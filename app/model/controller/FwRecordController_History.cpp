@@ -1,10 +1,10 @@
 // The controller's command history: edits and insertions as commands, undo
 // and redo, and the device write that follows an undone or redone RAM value.
 
-#include "app/model/AddCommand.h"
-#include "app/model/EditCommand.h"
-#include "app/model/FwRecordController.h"
-#include "app/model/RamValueText.h"
+#include "app/model/records/AddCommand.h"
+#include "app/model/records/EditCommand.h"
+#include "app/model/controller/FwRecordController.h"
+#include "app/model/device/RamValueText.h"
 
 #include <cstring>
 #include <memory>

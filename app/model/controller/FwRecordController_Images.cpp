@@ -2,11 +2,11 @@
 // an image as a working copy, reading every record's value from it, and
 // writing edited values back into the working copies of the selected images.
 
-#include "app/model/FwRecordController.h"
+#include "app/model/controller/FwRecordController.h"
 
-#include "app/model/ImageFile.h"
-#include "app/model/ParamWord.h"
-#include "app/model/SettingsKeys.h"
+#include "app/model/images/ImageFile.h"
+#include "app/model/images/ParamWord.h"
+#include "app/model/settings/SettingsKeys.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/StagedFile.h"

@@ -1,9 +1,9 @@
 // Setting an image's Rx or Tx pin order from the text of the pin-order
 // dialog, and the older X/Y/B/D pin-order grammar.
 
-#include "app/model/FwRecordController.h"
+#include "app/model/controller/FwRecordController.h"
 
-#include "app/model/PinOrderText.h"
+#include "app/model/images/PinOrderText.h"
 
 #include <cctype>
 #include <cstdio>

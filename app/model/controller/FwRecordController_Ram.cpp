@@ -2,8 +2,8 @@
 // closing the device, reading and writing records' fields, copying the RAM
 // values into an image, and the thin forwarders to the device.
 
-#include "app/model/FwRecordController.h"
-#include "app/model/RamValueText.h"
+#include "app/model/controller/FwRecordController.h"
+#include "app/model/device/RamValueText.h"
 
 #include <cstring>
 

@@ -3,10 +3,10 @@
 // stamped first), the C header of the parameter area and the dump of the
 // values written to the controller.
 
-#include "app/model/FwRecordController.h"
+#include "app/model/controller/FwRecordController.h"
 
-#include "app/model/ImageExports.h"
-#include "app/model/ImageFile.h"
+#include "app/model/images/ImageExports.h"
+#include "app/model/images/ImageFile.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 

@@ -2,9 +2,9 @@
 // image's main-code id and build time, in the image's folder and in the
 // program's folder.
 
-#include "app/model/FwRecordController.h"
-#include "app/model/ImageFile.h"
-#include "app/model/RegisterTableWriter.h"
+#include "app/model/controller/FwRecordController.h"
+#include "app/model/images/ImageFile.h"
+#include "app/model/writers/RegisterTableWriter.h"
 #include "parser/CCsvParser.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"

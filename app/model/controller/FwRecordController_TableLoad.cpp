@@ -6,9 +6,9 @@
 // room for the merged names) runs before any member changes, so a refused
 // table leaves the controller exactly as it was.
 
-#include "app/model/FwRecordController.h"
-#include "app/model/RegisterTableText.h"
-#include "app/model/SettingsKeys.h"
+#include "app/model/controller/FwRecordController.h"
+#include "app/model/writers/RegisterTableText.h"
+#include "app/model/settings/SettingsKeys.h"
 
 #include "parser/CCsvParser.h"
 #include "platform/Paths.h"

@@ -1,9 +1,9 @@
 // Writing the loaded register tables back to files, and the check of the
 // record table that must pass before the off-line table is saved.
 
-#include "app/model/FwRecordController.h"
-#include "app/model/RegisterTableText.h"
-#include "app/model/RegisterTableWriter.h"
+#include "app/model/controller/FwRecordController.h"
+#include "app/model/writers/RegisterTableText.h"
+#include "app/model/writers/RegisterTableWriter.h"
 #include "platform/Files.h"
 #include "platform/StagedFile.h"
 

@@ -1,4 +1,4 @@
-#include "app/model/ChipIndex.h"
+#include "app/model/device/ChipIndex.h"
 
 int chipIndexFromTableName(const std::string& name)
 {

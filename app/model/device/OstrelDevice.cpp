@@ -1,4 +1,4 @@
-#include "app/model/OstrelDevice.h"
+#include "app/model/device/OstrelDevice.h"
 
 #include <algorithm>
 #include <cstring>

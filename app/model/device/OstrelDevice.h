@@ -1,5 +1,8 @@
 #pragma once
 
+// Device (app/model/device/): the controller reached through the Ostrel
+// library, its chip index, the RAM value texts and the worker thread.
+//
 // The program's one road to a connected controller: opens it through the
 // Ostrel USB I/O library, reads and writes 32-bit words of its memory (whole
 // or under a mask), reads the firmware id, reinitialises the device and
@@ -15,7 +18,7 @@
 // and the UI thread may share one device (a field's two writes are never
 // split by a close).
 
-#include "app/model/ProgressReporter.h"
+#include "app/model/device/ProgressReporter.h"
 #include "platform/ostrel/Ostrel.h"
 
 #include <array>

@@ -1,4 +1,4 @@
-#include "app/model/RamValueText.h"
+#include "app/model/device/RamValueText.h"
 
 #include <cctype>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "app/model/WorkerThread.h"
+#include "app/model/device/WorkerThread.h"
 
 #include <utility>
 

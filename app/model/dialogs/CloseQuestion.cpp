@@ -1,4 +1,4 @@
-#include "app/model/CloseQuestion.h"
+#include "app/model/dialogs/CloseQuestion.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "app/model/DiffParmEditForm.h"
+#include "app/model/dialogs/DiffParmEditForm.h"
 
-#include "app/model/ValueRange.h"
+#include "app/model/dialogs/ValueRange.h"
 
 bool DiffParmEditForm::okClicked()
 {

@@ -1,8 +1,8 @@
-#include "app/model/FwIdEditForm.h"
+#include "app/model/dialogs/FwIdEditForm.h"
 
-#include "app/model/ChipModel.h"
-#include "app/model/FixedText.h"
-#include "app/model/NumberText.h"
+#include "app/model/images/ChipModel.h"
+#include "app/model/text/FixedText.h"
+#include "app/model/text/NumberText.h"
 
 #include <algorithm>
 #include <cctype>

@@ -15,7 +15,7 @@
 //
 // Messages go through the prompt the form is given (box with an OK button).
 
-#include "app/model/FwIdRecord.h"
+#include "app/model/images/FwIdRecord.h"
 #include "app/model/UserPrompt.h"
 
 #include <array>

@@ -1,6 +1,6 @@
-#include "app/model/ParameterCopyForm.h"
+#include "app/model/dialogs/ParameterCopyForm.h"
 
-#include "app/model/FwRecordController.h"
+#include "app/model/controller/FwRecordController.h"
 
 #include <algorithm>
 

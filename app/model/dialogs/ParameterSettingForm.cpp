@@ -1,7 +1,7 @@
-#include "app/model/ParameterSettingForm.h"
+#include "app/model/dialogs/ParameterSettingForm.h"
 
-#include "app/model/NumberText.h"
-#include "app/model/ValueRange.h"
+#include "app/model/text/NumberText.h"
+#include "app/model/dialogs/ValueRange.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,5 +1,9 @@
 #pragma once
 
+// Dialogs (app/model/dialogs/): the logic of the program's dialog forms
+// (parameter setting, value, firmware ID, parameter copy, pin order, the
+// comparison editor, about, the close question) and of the progress window.
+//
 // The logic of the edit form "Parameter Setting" in which the user edits one
 // parameter record: the texts the page fills in, what each edit field shows and
 // whether it is editable, the checks that run when a field loses the focus,

@@ -1,7 +1,7 @@
-#include "app/model/PinOrderSetForm.h"
+#include "app/model/dialogs/PinOrderSetForm.h"
 
-#include "app/model/FwRecordController.h"
-#include "app/model/NumberText.h"
+#include "app/model/controller/FwRecordController.h"
+#include "app/model/text/NumberText.h"
 
 #include <algorithm>
 

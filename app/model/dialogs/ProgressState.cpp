@@ -1,4 +1,4 @@
-#include "app/model/ProgressState.h"
+#include "app/model/dialogs/ProgressState.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "app/model/ValueRange.h"
+#include "app/model/dialogs/ValueRange.h"
 
 #include <algorithm>
 

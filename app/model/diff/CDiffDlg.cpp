@@ -1,8 +1,8 @@
-#include "app/model/CDiffDlg.h"
+#include "app/model/diff/CDiffDlg.h"
 
-#include "app/model/CloseQuestion.h"
-#include "app/model/DiffParmEditForm.h"
-#include "app/model/NumberText.h"
+#include "app/model/dialogs/CloseQuestion.h"
+#include "app/model/dialogs/DiffParmEditForm.h"
+#include "app/model/text/NumberText.h"
 #include "platform/Paths.h"
 
 #include <cctype>

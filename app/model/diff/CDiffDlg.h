@@ -1,5 +1,7 @@
 #pragma once
 
+// Comparison (app/model/diff/): the logic of the comparison window.
+//
 // The logic of the comparison window (dialog 136, "Diff Dialog"): two
 // table-and-image pairs side by side, the experimental group (left) and the
 // control group (right), each a complete controller of its own with hidden
@@ -15,11 +17,11 @@
 // typing and double clicks by control id. Everything here runs on the UI
 // thread.
 
-#include "app/model/ColorRef.h"
-#include "app/model/ControlStates.h"
-#include "app/model/FwRecordController.h"
-#include "app/model/RegisterShowPageFactory.h"
-#include "app/model/ReportGrid.h"
+#include "app/model/window/ColorRef.h"
+#include "app/model/window/ControlStates.h"
+#include "app/model/controller/FwRecordController.h"
+#include "app/model/pages/RegisterShowPageFactory.h"
+#include "app/model/pages/ReportGrid.h"
 #include "app/model/UiDispatcher.h"
 #include "app/model/UserPrompt.h"
 

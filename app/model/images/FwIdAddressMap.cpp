@@ -1,6 +1,6 @@
-#include "app/model/FwIdAddressMap.h"
+#include "app/model/images/FwIdAddressMap.h"
 
-#include "app/model/ChipModel.h"
+#include "app/model/images/ChipModel.h"
 
 FwIdAddressMap::FwIdAddressMap(int chipModel)
 {

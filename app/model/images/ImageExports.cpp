@@ -1,4 +1,4 @@
-#include "app/model/ImageExports.h"
+#include "app/model/images/ImageExports.h"
 
 #include <cstdio>
 #include <cstring>

@@ -3,8 +3,8 @@
 // Texts made from a firmware image: the suggested file name, the C header of
 // the parameter area and the dump of the values written to the controller.
 
-#include "app/model/FwIdRecord.h"
-#include "app/model/FwRecord.h"
+#include "app/model/images/FwIdRecord.h"
+#include "app/model/records/FwRecord.h"
 
 #include <cstddef>
 #include <string>

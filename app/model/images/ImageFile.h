@@ -1,5 +1,9 @@
 #pragma once
 
+// Images (app/model/images/): firmware image files and their working copies,
+// parameter words and their writes, the firmware-ID block and its address
+// map, the exports, and the pin assignments with their texts.
+//
 // One firmware image or working copy opened for a single operation. The file
 // is read whole when it is opened; reads are served from that copy and writes
 // change it, and the changed bytes go to the file in one write on flush() or

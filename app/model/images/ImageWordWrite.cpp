@@ -1,6 +1,6 @@
-#include "app/model/ImageWordWrite.h"
+#include "app/model/images/ImageWordWrite.h"
 
-#include "app/model/ImageFile.h"
+#include "app/model/images/ImageFile.h"
 #include "platform/Files.h"
 
 #include <cerrno>

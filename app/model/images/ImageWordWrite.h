@@ -7,7 +7,7 @@
 // that a write carried out later puts exactly the bytes it would have put at
 // once.
 
-#include "app/model/ParamWord.h"
+#include "app/model/images/ParamWord.h"
 
 #include <cstdint>
 #include <thread>

@@ -1,4 +1,4 @@
-#include "app/model/PinAssignment.h"
+#include "app/model/images/PinAssignment.h"
 
 #include "common/textfile/CsvReader.h"
 #include "parser/RegisterTable.h"

@@ -1,4 +1,4 @@
-#include "app/model/PinOrderText.h"
+#include "app/model/images/PinOrderText.h"
 
 #include <cctype>
 #include <climits>

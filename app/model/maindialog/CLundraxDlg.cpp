@@ -1,11 +1,11 @@
-#include "app/model/CLundraxDlg.h"
+#include "app/model/maindialog/CLundraxDlg.h"
 
-#include "app/model/CloseQuestion.h"
-#include "app/model/DialogGeometry.h"
-#include "app/model/Favorites.h"
-#include "app/model/ProgressState.h"
-#include "app/model/RegisterShowPageFactory.h"
-#include "app/model/SettingsKeys.h"
+#include "app/model/dialogs/CloseQuestion.h"
+#include "app/model/window/DialogGeometry.h"
+#include "app/model/settings/Favorites.h"
+#include "app/model/dialogs/ProgressState.h"
+#include "app/model/pages/RegisterShowPageFactory.h"
+#include "app/model/settings/SettingsKeys.h"
 #include "platform/Version.h"
 
 #include <algorithm>

@@ -1,5 +1,8 @@
 #pragma once
 
+// Main dialog (app/model/maindialog/): the logic of the main window, its
+// resource (control ids, texts, layout), its tabs and phase tree.
+//
 // The logic of the main dialog (dialog 102, "Lundrax"): it holds the
 // controller, the state of every control (by control id), the phase tree,
 // the tabs and where the parameter pages stand, and decides what is shown
@@ -18,16 +21,16 @@
 // progress window. At most one RAM worker runs at a time; the dialog waits
 // for it before anything it uses goes (see waitForWorker).
 
-#include "app/model/AboutForm.h"
-#include "app/model/ControlStates.h"
-#include "app/model/FwRecordController.h"
-#include "app/model/MainDialogResource.h"
-#include "app/model/ProgressWindow.h"
-#include "app/model/TabState.h"
-#include "app/model/TreeState.h"
+#include "app/model/dialogs/AboutForm.h"
+#include "app/model/window/ControlStates.h"
+#include "app/model/controller/FwRecordController.h"
+#include "app/model/maindialog/MainDialogResource.h"
+#include "app/model/dialogs/ProgressWindow.h"
+#include "app/model/maindialog/TabState.h"
+#include "app/model/maindialog/TreeState.h"
 #include "app/model/UiDispatcher.h"
 #include "app/model/UserPrompt.h"
-#include "app/model/WorkerThread.h"
+#include "app/model/device/WorkerThread.h"
 
 #include <array>
 #include <functional>

@@ -4,15 +4,15 @@
 // enables. Each handler checks what it needs, says so in a message when it
 // is missing, calls the controller and refreshes the controls it touched.
 
-#include "app/model/CLundraxDlg.h"
+#include "app/model/maindialog/CLundraxDlg.h"
 
-#include "app/model/FwIdEditForm.h"
-#include "app/model/FixedText.h"
-#include "app/model/NumberText.h"
-#include "app/model/ParameterCopyForm.h"
-#include "app/model/PinOrderSetForm.h"
-#include "app/model/RegisterShowPageFactory.h"
-#include "app/model/SettingsKeys.h"
+#include "app/model/dialogs/FwIdEditForm.h"
+#include "app/model/text/FixedText.h"
+#include "app/model/text/NumberText.h"
+#include "app/model/dialogs/ParameterCopyForm.h"
+#include "app/model/dialogs/PinOrderSetForm.h"
+#include "app/model/pages/RegisterShowPageFactory.h"
+#include "app/model/settings/SettingsKeys.h"
 #include "platform/Paths.h"
 
 #include <algorithm>

@@ -8,11 +8,11 @@
 // carry the updates to the UI thread and wait there; their message boxes go
 // through the prompt, which does the same. Neither holds a lock meanwhile.
 
-#include "app/model/CLundraxDlg.h"
+#include "app/model/maindialog/CLundraxDlg.h"
 
-#include "app/model/ChipIndex.h"
-#include "app/model/ProgressState.h"
-#include "app/model/SettingsKeys.h"
+#include "app/model/device/ChipIndex.h"
+#include "app/model/dialogs/ProgressState.h"
+#include "app/model/settings/SettingsKeys.h"
 #include "platform/Clock.h"
 #include "platform/ostrel/Ostrel.h"
 

@@ -1,5 +1,5 @@
-#include "app/model/CDiffDlg.h"
-#include "app/model/CLundraxDlg.h"
+#include "app/model/diff/CDiffDlg.h"
+#include "app/model/maindialog/CLundraxDlg.h"
 
 #include <memory>
 #include <string>

@@ -1,4 +1,4 @@
-#include "app/model/MainDialogResource.h"
+#include "app/model/maindialog/MainDialogResource.h"
 
 namespace {
 

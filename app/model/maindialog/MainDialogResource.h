@@ -6,7 +6,7 @@
 // their own too, so that they move with their controls when the dialog is
 // resized.
 
-#include "app/model/ControlStates.h"
+#include "app/model/window/ControlStates.h"
 
 #include <vector>
 

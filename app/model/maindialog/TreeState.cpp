@@ -1,4 +1,4 @@
-#include "app/model/TreeState.h"
+#include "app/model/maindialog/TreeState.h"
 
 const TreeState::Item* TreeState::find(Handle item) const
 {

@@ -1,10 +1,10 @@
 // The page's columns, rows, table notifications and reload.
 
-#include "app/model/RegisterShowPage.h"
+#include "app/model/pages/RegisterShowPage.h"
 
-#include "app/model/FwRecordController.h"
-#include "app/model/FwRecordTable.h"
-#include "app/model/NumberText.h"
+#include "app/model/controller/FwRecordController.h"
+#include "app/model/records/FwRecordTable.h"
+#include "app/model/text/NumberText.h"
 
 #include <charconv>
 #include <cstring>

@@ -1,5 +1,8 @@
 #pragma once
 
+// Pages (app/model/pages/): the parameter pages, their report grid and the
+// factory that makes them.
+//
 // One parameter page: the records of one group (every record for an empty
 // group) as rows of a report list, with one value column per loaded image. It
 // observes the record table and inserts, removes and rewrites its own rows as
@@ -20,12 +23,12 @@
 // the UI thread only, and the page is destroyed on the UI thread or while no
 // other thread uses it.
 
-#include "app/model/ColorRef.h"
-#include "app/model/EditValueForm.h"
+#include "app/model/window/ColorRef.h"
+#include "app/model/dialogs/EditValueForm.h"
 #include "app/model/PageWindow.h"
 #include "app/model/ParameterPage.h"
-#include "app/model/ParameterSettingForm.h"
-#include "app/model/ReportGrid.h"
+#include "app/model/dialogs/ParameterSettingForm.h"
+#include "app/model/pages/ReportGrid.h"
 #include "app/model/UiDispatcher.h"
 #include "app/model/UserPrompt.h"
 

@@ -5,7 +5,7 @@
 // use.
 
 #include "app/model/PageFactory.h"
-#include "app/model/RegisterShowPage.h"
+#include "app/model/pages/RegisterShowPage.h"
 
 class RegisterShowPageFactory : public PageFactory {
 public:

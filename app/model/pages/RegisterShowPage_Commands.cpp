@@ -4,11 +4,11 @@
 // A row leads to its record through its hidden SerialNum cell; a row whose
 // record the table no longer holds is skipped by every command.
 
-#include "app/model/RegisterShowPage.h"
+#include "app/model/pages/RegisterShowPage.h"
 
-#include "app/model/FwRecordController.h"
-#include "app/model/FwRecordTable.h"
-#include "app/model/SettingsKeys.h"
+#include "app/model/controller/FwRecordController.h"
+#include "app/model/records/FwRecordTable.h"
+#include "app/model/settings/SettingsKeys.h"
 
 #include <algorithm>
 

@@ -2,12 +2,12 @@
 // the record, run modally through the prompt, and on OK copied into the
 // record, which goes to the controller as one undoable edit.
 
-#include "app/model/RegisterShowPage.h"
+#include "app/model/pages/RegisterShowPage.h"
 
-#include "app/model/FwRecordController.h"
-#include "app/model/FwRecordTable.h"
-#include "app/model/NumberText.h"
-#include "app/model/SettingsKeys.h"
+#include "app/model/controller/FwRecordController.h"
+#include "app/model/records/FwRecordTable.h"
+#include "app/model/text/NumberText.h"
+#include "app/model/settings/SettingsKeys.h"
 
 #include <cstdio>
 #include <cstring>

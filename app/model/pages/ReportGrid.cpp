@@ -1,4 +1,4 @@
-#include "app/model/ReportGrid.h"
+#include "app/model/pages/ReportGrid.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/model/AddCommand.h"
+#include "app/model/records/AddCommand.h"
 
 AddCommand::AddCommand(FwRecordTable* table_, int index_, const FwRecord& record_)
     : table(table_)

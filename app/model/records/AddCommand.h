@@ -2,8 +2,8 @@
 
 // Inserts one record into the table; undoing removes it again.
 
-#include "app/model/Command.h"
-#include "app/model/FwRecordTable.h"
+#include "app/model/records/Command.h"
+#include "app/model/records/FwRecordTable.h"
 
 class AddCommand : public Command {
 public:

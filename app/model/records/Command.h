@@ -4,7 +4,7 @@
 // executed commands on its undo stack and undone ones on its redo stack, and
 // owns every command on them.
 
-#include "app/model/FwRecord.h"
+#include "app/model/records/FwRecord.h"
 
 class Command {
 public:

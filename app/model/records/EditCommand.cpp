@@ -1,4 +1,4 @@
-#include "app/model/EditCommand.h"
+#include "app/model/records/EditCommand.h"
 
 #include <cstring>
 

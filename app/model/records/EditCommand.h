@@ -2,8 +2,8 @@
 
 // Replaces one record of the table; undoing puts the record back as it was.
 
-#include "app/model/Command.h"
-#include "app/model/FwRecordTable.h"
+#include "app/model/records/Command.h"
+#include "app/model/records/FwRecordTable.h"
 
 class EditCommand : public Command {
 public:

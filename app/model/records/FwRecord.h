@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/model/FixedText.h"
+#include "app/model/text/FixedText.h"
 
 // The "no value" marker of a record's single value.
 inline constexpr int kEmptyValue = INT_MAX;

@@ -1,5 +1,8 @@
 #pragma once
 
+// Records (app/model/records/): the parameter records, the record table that
+// holds them and tells its observers, and the undo and redo commands.
+//
 // The record table of one controller: up to kMaxRecords parameter records in
 // table order, observed by the controller and the parameter pages.
 //
@@ -9,8 +12,8 @@
 // see one consistent table may hold mutex() around them, but must not make
 // calls that notify while doing so.
 
-#include "app/model/FwRecord.h"
-#include "app/model/Observer.h"
+#include "app/model/records/FwRecord.h"
+#include "app/model/records/Observer.h"
 
 #include <mutex>
 #include <string>

@@ -4,7 +4,7 @@
 // its records (the controller and the parameter pages). Records always travel
 // by value.
 
-#include "app/model/FwRecord.h"
+#include "app/model/records/FwRecord.h"
 
 class Observer {
 public:

@@ -1,4 +1,4 @@
-#include "app/model/Favorites.h"
+#include "app/model/settings/Favorites.h"
 
 namespace favorites {
 

@@ -1,4 +1,4 @@
-#include "app/model/FwUpdateSettings.h"
+#include "app/model/settings/FwUpdateSettings.h"
 
 #include "common/textfile/IniFile.h"
 #include "platform/PrivateProfile.h"

@@ -14,7 +14,7 @@
 //
 // Only the UI thread reads and writes the settings.
 
-#include "app/model/SettingsPaths.h"
+#include "app/model/settings/SettingsPaths.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "app/model/SettingsKeys.h"
+#include "app/model/settings/SettingsKeys.h"
 
 #include "platform/PrivateProfile.h"
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// Settings (app/model/settings/): where the two settings files live, their
+// keys, the update-tool settings and the favourites.
+//
 // The keys of the two settings files that the program reads and writes
 // directly (private-profile access), each with its default. The update-tool
 // keys of offlinetool.ini belong to FwUpdateSettings.
@@ -8,7 +11,7 @@
 // default to the ones fixed at start-up (SettingsPaths.h), so a change of the
 // current folder never moves them.
 
-#include "app/model/SettingsPaths.h"
+#include "app/model/settings/SettingsPaths.h"
 
 #include <cstddef>
 #include <string>

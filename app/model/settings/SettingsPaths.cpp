@@ -1,4 +1,4 @@
-#include "app/model/SettingsPaths.h"
+#include "app/model/settings/SettingsPaths.h"
 
 #include "platform/Paths.h"
 

@@ -1,4 +1,4 @@
-#include "app/model/NumberText.h"
+#include "app/model/text/NumberText.h"
 
 #include <algorithm>
 #include <cctype>

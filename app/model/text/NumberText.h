@@ -1,5 +1,8 @@
 #pragma once
 
+// Texts (app/model/text/): numbers read from the texts the user types and the
+// pages show, and the fixed-size text fields of records and image blocks.
+//
 // Numbers read from the texts the user types and the pages show, the way the
 // dialogs read them: a decimal number at the start of a text, a whole text
 // that must be a decimal number, and a hexadecimal number with or without its

@@ -1,4 +1,4 @@
-#include "app/model/ControlStates.h"
+#include "app/model/window/ControlStates.h"
 
 void ControlStates::add(int id, const ControlState& state)
 {

@@ -1,5 +1,8 @@
 #pragma once
 
+// Window helpers (app/model/window/): what the logic of several windows
+// shares: control states, rectangles, colours and the dialogs' geometry.
+//
 // The state of a dialog's controls, keyed by control id: what each control
 // shows (text, check, list entries and selection), whether it is enabled,
 // visible or read-only, and where it stands in the dialog's client area. A
@@ -10,7 +13,7 @@
 // The listener hears the id of every control whose state changed. Only the
 // UI thread uses a ControlStates.
 
-#include "app/model/Rect.h"
+#include "app/model/window/Rect.h"
 
 #include <functional>
 #include <map>

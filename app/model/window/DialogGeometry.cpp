@@ -1,4 +1,4 @@
-#include "app/model/DialogGeometry.h"
+#include "app/model/window/DialogGeometry.h"
 
 #include <algorithm>
 #include <cstdint>

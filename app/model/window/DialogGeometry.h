@@ -6,7 +6,7 @@
 // how the window is placed on the desktop's work area, and how large the
 // dialog's font is for the size its controls stand at.
 
-#include "app/model/Rect.h"
+#include "app/model/window/Rect.h"
 
 namespace geometry {
 

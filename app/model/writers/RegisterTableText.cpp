@@ -1,4 +1,4 @@
-#include "app/model/RegisterTableText.h"
+#include "app/model/writers/RegisterTableText.h"
 
 #include "common/textfile/Scramble.h"
 #include "platform/Files.h"

@@ -1,13 +1,16 @@
 #pragma once
 
+// Writers (app/model/writers/): the register tables the program writes back,
+// and the texts they and the table loading share.
+//
 // The text of the register tables the program writes back: the off-line table
 // in its plain (.csv) form and in the form that is scrambled directly into a
 // .tbl, and the on-line table in its plain form. The builders work on a list
 // of records and the table's header values, so they need no controller; the
 // controller gathers both and writes the result to a file.
 
-#include "app/model/FwRecord.h"
-#include "app/model/PinAssignment.h"
+#include "app/model/records/FwRecord.h"
+#include "app/model/images/PinAssignment.h"
 
 #include <string>
 #include <vector>

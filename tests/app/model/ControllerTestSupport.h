@@ -4,7 +4,7 @@
 // into it, the example tables, and a controller with a fake prompt and
 // recording pages.
 
-#include "app/model/FwRecordController.h"
+#include "app/model/controller/FwRecordController.h"
 #include "tests/Fixtures.h"
 #include "tests/app/model/FakeUserPrompt.h"
 #include "tests/app/model/RecordingPage.h"

@@ -4,7 +4,7 @@
 // serial numbers of the records it lists, follows the table's notifications
 // like a real page, and records every call it gets.
 
-#include "app/model/FwRecordController.h"
+#include "app/model/controller/FwRecordController.h"
 #include "app/model/PageFactory.h"
 #include "app/model/ParameterPage.h"
 

@@ -3,7 +3,7 @@
 // A progress window for tests: every window it makes writes what it is told
 // into one shared log ("start <text> <range>", "step <n>", "done").
 
-#include "app/model/ProgressReporter.h"
+#include "app/model/device/ProgressReporter.h"
 
 #include <memory>
 #include <mutex>

@@ -3,8 +3,8 @@
 // double click edits one, and Write New Value to Ram puts it into the
 // controller's RAM.
 
-#include "app/model/ParameterSettingForm.h"
-#include "app/model/RegisterShowPageFactory.h"
+#include "app/model/dialogs/ParameterSettingForm.h"
+#include "app/model/pages/RegisterShowPageFactory.h"
 #include "app/ui/CLundraxDlgView.h"
 #include "app/ui/CProgressDlg.h"
 #include "app/ui/ControlNames.h"

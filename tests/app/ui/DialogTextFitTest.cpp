@@ -2,12 +2,12 @@
 // dialog font: each button's, check box's, label's and group frame's caption
 // shows whole, and the dialog fits a 1024 x 768 screen.
 
-#include "app/model/AboutForm.h"
-#include "app/model/CDiffDlg.h"
-#include "app/model/DiffParmEditForm.h"
-#include "app/model/EditValueForm.h"
-#include "app/model/MainDialogResource.h"
-#include "app/model/ParameterSettingForm.h"
+#include "app/model/dialogs/AboutForm.h"
+#include "app/model/diff/CDiffDlg.h"
+#include "app/model/dialogs/DiffParmEditForm.h"
+#include "app/model/dialogs/EditValueForm.h"
+#include "app/model/maindialog/MainDialogResource.h"
+#include "app/model/dialogs/ParameterSettingForm.h"
 #include "app/ui/CAboutDlg.h"
 #include "app/ui/CDiffDlgView.h"
 #include "app/ui/CEditValueDlg.h"

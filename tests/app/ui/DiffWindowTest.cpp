@@ -4,7 +4,7 @@
 // the logic by id, and the value editor takes whole numbers only and stays
 // open for one that does not fit its field.
 
-#include "app/model/DiffParmEditForm.h"
+#include "app/model/dialogs/DiffParmEditForm.h"
 #include "app/ui/CDiffDlgView.h"
 #include "app/ui/ControlNames.h"
 #include "app/ui/DialogButtons.h"

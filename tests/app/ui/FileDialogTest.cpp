@@ -1,6 +1,6 @@
 // The prompt's file dialogs, the work area and the about box, offscreen.
 
-#include "app/model/AboutForm.h"
+#include "app/model/dialogs/AboutForm.h"
 #include "app/ui/FileDialogFilter.h"
 #include "app/ui/QtUiDispatcher.h"
 #include "app/ui/QtUserPrompt.h"

@@ -2,8 +2,8 @@
 // example files: load the table, load an image, choose it, edit its firmware
 // ID in the real dialog, save it; the files on disk and the window follow.
 
-#include "app/model/FwIdEditForm.h"
-#include "app/model/RegisterShowPageFactory.h"
+#include "app/model/dialogs/FwIdEditForm.h"
+#include "app/model/pages/RegisterShowPageFactory.h"
 #include "app/ui/CLundraxDlgView.h"
 #include "app/ui/ControlNames.h"
 #include "app/ui/DlgEditFwId.h"

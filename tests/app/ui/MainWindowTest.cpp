@@ -1,7 +1,7 @@
 // The main window offscreen: what the user does reaches the dialog's logic by
 // control id, and the window shows the logic's state.
 
-#include "app/model/RegisterShowPageFactory.h"
+#include "app/model/pages/RegisterShowPageFactory.h"
 #include "app/ui/CLundraxDlgView.h"
 #include "app/ui/ControlNames.h"
 #include "app/ui/QtUiDispatcher.h"

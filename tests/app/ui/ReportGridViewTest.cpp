@@ -1,7 +1,7 @@
 // A report list offscreen: the logic's column widths, widened where a title
 // would be cut.
 
-#include "app/model/ReportGrid.h"
+#include "app/model/pages/ReportGrid.h"
 #include "app/ui/ReportGridModel.h"
 #include "app/ui/ReportGridView.h"
 #include "tests/app/ui/QtTestSupport.h"

@@ -1,4 +1,4 @@
-#include "app/model/EditValueForm.h"
+#include "app/model/dialogs/EditValueForm.h"
 #include "app/ui/QtUiDispatcher.h"
 #include "app/ui/QtUserPrompt.h"
 #include "app/ui/ControlNames.h"

@@ -6,9 +6,9 @@
 // the expected values come from the copied files (a user may change
 // examples/), and examples/ itself is left as it was.
 
-#include "app/model/FwIdAddressMap.h"
-#include "app/model/FwIdRecord.h"
-#include "app/model/RegisterShowPageFactory.h"
+#include "app/model/images/FwIdAddressMap.h"
+#include "app/model/images/FwIdRecord.h"
+#include "app/model/pages/RegisterShowPageFactory.h"
 #include "app/ui/CAboutDlg.h"
 #include "app/ui/CDiffDlgView.h"
 #include "app/ui/CParametersSettingDlg.h"

@@ -2,7 +2,7 @@
 // is deleted first, and the message its exit code gives; the batch-file
 // burning; the exact command line through a scripted process.
 
-#include "app/model/FwUpdateSettings.h"
+#include "app/model/settings/FwUpdateSettings.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"

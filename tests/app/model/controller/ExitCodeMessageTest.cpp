@@ -1,4 +1,4 @@
-#include "app/model/FwRecordController.h"
+#include "app/model/controller/FwRecordController.h"
 #include "platform/Process.h"
 #include "tests/app/model/FakeUserPrompt.h"
 #include "tests/app/model/RecordingPage.h"

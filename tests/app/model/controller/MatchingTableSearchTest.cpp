@@ -1,7 +1,7 @@
 // Finding the register table that matches an image by its main-code id and
 // build time.
 
-#include "app/model/RegisterTableText.h"
+#include "app/model/writers/RegisterTableText.h"
 #include "tests/app/model/ControllerTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "tests/app/model/ControllerTestSupport.h"
 
-#include "app/model/RegisterTableText.h"
+#include "app/model/writers/RegisterTableText.h"
 #include "parser/CCsvParser.h"
 #include "platform/Paths.h"
 

@@ -2,7 +2,7 @@
 // images, and the Rx and Tx chip choices: each changes exactly the image
 // bytes it should in every selected working copy, and nothing else.
 
-#include "app/model/RegisterTableText.h"
+#include "app/model/writers/RegisterTableText.h"
 #include "tests/app/model/images/ImageTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The device wrapper over libostrel: what it passes to each library call,
 // the field arithmetic of masked writes and reads, and its refusals.
 
-#include "app/model/ChipIndex.h"
-#include "app/model/OstrelDevice.h"
-#include "app/model/RamValueText.h"
+#include "app/model/device/ChipIndex.h"
+#include "app/model/device/OstrelDevice.h"
+#include "app/model/device/RamValueText.h"
 #include "platform/ostrel/VirtualController.h"
 #include "tests/app/model/RecordingProgress.h"
 

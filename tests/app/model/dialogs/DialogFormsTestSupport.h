@@ -6,7 +6,7 @@
 // "TxOrder", the define page and pages of names the copy dialog leaves out,
 // and three images, two of them files of the same name in different folders.
 
-#include "app/model/FwIdRecord.h"
+#include "app/model/images/FwIdRecord.h"
 #include "tests/app/model/images/ImageTestSupport.h"
 #include "platform/hid/VendorId.h"
 

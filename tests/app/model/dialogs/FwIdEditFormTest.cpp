@@ -1,5 +1,5 @@
-#include "app/model/ChipModel.h"
-#include "app/model/FwIdEditForm.h"
+#include "app/model/images/ChipModel.h"
+#include "app/model/dialogs/FwIdEditForm.h"
 #include "tests/app/model/dialogs/DialogFormsTestSupport.h"
 
 #include <gtest/gtest.h>

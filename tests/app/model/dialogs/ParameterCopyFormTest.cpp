@@ -1,4 +1,4 @@
-#include "app/model/ParameterCopyForm.h"
+#include "app/model/dialogs/ParameterCopyForm.h"
 #include "tests/app/model/dialogs/DialogFormsTestSupport.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/model/ParameterSettingForm.h"
+#include "app/model/dialogs/ParameterSettingForm.h"
 #include "tests/app/model/FakeUserPrompt.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/model/PinOrderSetForm.h"
+#include "app/model/dialogs/PinOrderSetForm.h"
 #include "tests/app/model/dialogs/DialogFormsTestSupport.h"
 
 #include <climits>

@@ -1,5 +1,5 @@
-#include "app/model/EditValueForm.h"
-#include "app/model/ProgressState.h"
+#include "app/model/dialogs/EditValueForm.h"
+#include "app/model/dialogs/ProgressState.h"
 
 #include <gtest/gtest.h>
 

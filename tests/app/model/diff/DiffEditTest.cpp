@@ -2,7 +2,7 @@
 // image change in the right side's working copy (whole files compared), and
 // what cannot be edited or copied is refused with its message.
 
-#include "app/model/DiffParmEditForm.h"
+#include "app/model/dialogs/DiffParmEditForm.h"
 #include "tests/app/model/diff/DiffTestSupport.h"
 
 #include <climits>

@@ -5,8 +5,8 @@
 // others, images written byte by byte, a fake prompt that picks the files,
 // every call on the test's thread, pages without windows.
 
-#include "app/model/CDiffDlg.h"
-#include "app/model/DiffParmEditForm.h"
+#include "app/model/diff/CDiffDlg.h"
+#include "app/model/dialogs/DiffParmEditForm.h"
 #include "tests/app/model/FakeUserPrompt.h"
 #include "tests/common/textfile/TempFiles.h"
 

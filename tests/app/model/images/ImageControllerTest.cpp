@@ -1,4 +1,4 @@
-#include "app/model/ImageExports.h"
+#include "app/model/images/ImageExports.h"
 #include "tests/app/model/images/ImageTestSupport.h"
 #include "platform/hid/VendorId.h"
 

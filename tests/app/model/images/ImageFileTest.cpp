@@ -1,4 +1,4 @@
-#include "app/model/ImageFile.h"
+#include "app/model/images/ImageFile.h"
 #include "platform/Clock.h"
 
 #include <gtest/gtest.h>

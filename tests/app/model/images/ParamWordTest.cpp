@@ -1,4 +1,4 @@
-#include "app/model/ParamWord.h"
+#include "app/model/images/ParamWord.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "app/model/FwIdAddressMap.h"
-#include "app/model/ChipModel.h"
-#include "app/model/PinAssignment.h"
-#include "app/model/PinOrderText.h"
+#include "app/model/images/FwIdAddressMap.h"
+#include "app/model/images/ChipModel.h"
+#include "app/model/images/PinAssignment.h"
+#include "app/model/images/PinOrderText.h"
 #include "common/textfile/CsvReader.h"
 
 #include <gtest/gtest.h>

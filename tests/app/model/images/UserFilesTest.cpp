@@ -2,8 +2,8 @@
 // given as table, image, settings file or save target is refused at once with
 // the usual message, and saves through a link replace its target.
 
-#include "app/model/FwUpdateSettings.h"
-#include "app/model/SettingsKeys.h"
+#include "app/model/settings/FwUpdateSettings.h"
+#include "app/model/settings/SettingsKeys.h"
 #include "tests/app/model/images/ImageTestSupport.h"
 #include "tests/common/textfile/NonRegularFiles.h"
 #include "tests/common/textfile/TempFiles.h"

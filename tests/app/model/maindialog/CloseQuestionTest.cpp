@@ -4,7 +4,7 @@
 // copy counts, a save takes the image out of the question, and what leaves
 // the bytes as they were counts for nothing.
 
-#include "app/model/SettingsKeys.h"
+#include "app/model/settings/SettingsKeys.h"
 #include "tests/app/model/maindialog/CommandsTestSupport.h"
 
 #include <functional>

@@ -4,7 +4,7 @@
 // flag, and the waits for a running worker. The test's thread is the UI
 // thread: a worker's page updates and messages wait until the test runs them.
 
-#include "app/model/ProgressState.h"
+#include "app/model/dialogs/ProgressState.h"
 #include "platform/Clock.h"
 #include "platform/ostrel/VirtualController.h"
 #include "tests/Fixtures.h"

@@ -2,9 +2,9 @@
 // of them), "Set Value" (pin order) and "Parm Copy", with the user played on
 // each dialog's form.
 
-#include "app/model/FwIdEditForm.h"
-#include "app/model/ParameterCopyForm.h"
-#include "app/model/PinOrderSetForm.h"
+#include "app/model/dialogs/FwIdEditForm.h"
+#include "app/model/dialogs/ParameterCopyForm.h"
+#include "app/model/dialogs/PinOrderSetForm.h"
 #include "tests/app/model/maindialog/CommandsTestSupport.h"
 
 namespace {

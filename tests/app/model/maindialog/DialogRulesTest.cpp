@@ -1,8 +1,8 @@
 // The main dialog's pure rules: the favourites text, the geometry of resizing,
 // the page rectangle, the placement on the work area and the font's size.
 
-#include "app/model/DialogGeometry.h"
-#include "app/model/Favorites.h"
+#include "app/model/window/DialogGeometry.h"
+#include "app/model/settings/Favorites.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // Edit, Undo and Redo, Copy Rom to Bin, the favourites; burning with its two
 // check boxes; Reset and the controls it leaves enabled.
 
-#include "app/model/ParameterSettingForm.h"
-#include "app/model/SettingsKeys.h"
+#include "app/model/dialogs/ParameterSettingForm.h"
+#include "app/model/settings/SettingsKeys.h"
 #include "platform/Paths.h"
 #include "platform/ostrel/VirtualController.h"
 #include "tests/app/model/maindialog/CommandsTestSupport.h"

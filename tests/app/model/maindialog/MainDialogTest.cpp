@@ -1,8 +1,8 @@
 // The main dialog's set-up from the settings files, its caption, placement,
 // resizing, the about command, control events, posted messages and its end.
 
-#include "app/model/DialogGeometry.h"
-#include "app/model/ProgressState.h"
+#include "app/model/window/DialogGeometry.h"
+#include "app/model/dialogs/ProgressState.h"
 #include "platform/Version.h"
 #include "tests/app/model/maindialog/MainDialogTestSupport.h"
 #include "tests/app/model/pages/QueueDispatcher.h"

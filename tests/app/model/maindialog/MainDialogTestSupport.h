@@ -6,8 +6,8 @@
 // the UI thread, where the calls other threads post wait until the test runs
 // them (a RAM worker's page updates, messages and done message).
 
-#include "app/model/CLundraxDlg.h"
-#include "app/model/RegisterShowPageFactory.h"
+#include "app/model/maindialog/CLundraxDlg.h"
+#include "app/model/pages/RegisterShowPageFactory.h"
 #include "tests/Fixtures.h"
 #include "tests/app/model/FakeUserPrompt.h"
 #include "tests/app/model/pages/QueueDispatcher.h"

@@ -3,7 +3,7 @@
 // Controller tests with real parameter pages (no windows, every call on the
 // test's thread), and helpers that read a page's list.
 
-#include "app/model/RegisterShowPageFactory.h"
+#include "app/model/pages/RegisterShowPageFactory.h"
 #include "tests/app/model/images/ImageTestSupport.h"
 
 #include <functional>

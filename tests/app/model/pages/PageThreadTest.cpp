@@ -1,4 +1,4 @@
-#include "app/model/RegisterShowPageFactory.h"
+#include "app/model/pages/RegisterShowPageFactory.h"
 #include "tests/app/model/images/ImageTestSupport.h"
 #include "tests/app/model/pages/QueueDispatcher.h"
 

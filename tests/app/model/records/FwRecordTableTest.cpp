@@ -1,4 +1,4 @@
-#include "app/model/FwRecordTable.h"
+#include "app/model/records/FwRecordTable.h"
 
 #include <gtest/gtest.h>
 

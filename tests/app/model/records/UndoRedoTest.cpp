@@ -1,8 +1,8 @@
 // Undo and redo: edits and insertions taken back and re-applied through the
 // records, every selected working image and the controller's RAM.
 
-#include "app/model/AddCommand.h"
-#include "app/model/EditCommand.h"
+#include "app/model/records/AddCommand.h"
+#include "app/model/records/EditCommand.h"
 #include "tests/app/model/device/RamTestSupport.h"
 
 namespace {

@@ -1,5 +1,5 @@
-#include "app/model/FwUpdateSettings.h"
-#include "app/model/SettingsKeys.h"
+#include "app/model/settings/FwUpdateSettings.h"
+#include "app/model/settings/SettingsKeys.h"
 #include "platform/Paths.h"
 #include "tests/app/model/settings/SettingsTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "app/model/SettingsKeys.h"
+#include "app/model/settings/SettingsKeys.h"
 #include "parser/CCsvParser.h"
 #include "platform/PrivateProfile.h"
 #include "tests/app/model/settings/SettingsTestSupport.h"

@@ -1,4 +1,4 @@
-#include "app/model/RegisterTableWriter.h"
+#include "app/model/writers/RegisterTableWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // header values, pin tables and control-pin table as the tables they came
 // from.
 
-#include "app/model/RegisterTableText.h"
+#include "app/model/writers/RegisterTableText.h"
 #include "common/textfile/Scramble.h"
 #include "platform/Files.h"
 #include "tests/app/model/ControllerTestSupport.h"
