@@ -44,7 +44,7 @@ private:
 
 BurstWrite_Kez::BurstWrite_Kez()
     : BurstWrite_Kez(Commands{"Kez_81", "Kez_83", "Kez_84", "Kez_ACK", "Kez_81_S", "Kez_83_S", "Kez_84_S",
-                              "Kez_ACK_S", "IsReadSlave", true, true})
+                              "Kez_ACK_S", "IsReadSlave", true})
 {
     addAttribute("RamSize", "8");
     addAttribute("AllRetry", "1");
@@ -77,7 +77,7 @@ int BurstWrite_Kez::run(QelCore& core, RunArguments& args)
         return 1;
     // A packet carries its 4-byte groups reversed, so a length ending inside
     // a group would flash the bytes after the span in place of its last ones.
-    if (m_commands.wholeGroupsOnly && plan.total % 4 != 0)
+    if (plan.total % 4 != 0)
         throw QelCoreException("The update length is not a multiple of 4\n");
     m_payload = chipops::fieldLength(chipops::field(m_packet, "SerialData"));
     if (m_payload == 0)

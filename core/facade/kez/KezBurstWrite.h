@@ -16,9 +16,9 @@ namespace Qel::Model {
 //
 // Arguments: Address (its low 28 bits are the flash address and the index
 // into the image), SuffixLen (bytes to write), SerialData (the whole image).
-// The range must lie inside the image, and on Kez the length must be a
-// multiple of 4, both checked before anything is sent; bytes a last 4-byte
-// group reads past the end of the image are sent as 0. Frees all three;
+// The range must lie inside the image, and the length a multiple of 4 (a
+// last group cut short would flash the bytes after the span), both checked
+// before anything is sent. Frees all three;
 // returns 1 when every block was flashed, else 0.
 class BurstWrite_Kez : public ChipOperation {
 public:
@@ -38,7 +38,6 @@ protected:
         const char* slaveAck;
         const char* slaveKey;       // "IsReadSlave"
         bool raisesIOIntervalOf81;  // the 0x81 command runs with IOIntervalOf81
-        bool wholeGroupsOnly;       // a length that is not a multiple of 4 is refused
     };
     explicit BurstWrite_Kez(const Commands& commands);
 

@@ -121,7 +121,7 @@ bool BurstWrite_Vyl::flashBlock(QelCore& core, std::uint32_t address, std::uint3
 
 BurstWrite_HID_I2C_Vyl::BurstWrite_HID_I2C_Vyl()
     : BurstWrite_Kez(Commands{"Vyl_81", "Vyl_83", "Vyl_84_64B", "Vyl_ACK_64B", "Vyl_81_S", "Vyl_83_S",
-                              "Vyl_84_64B_S", "Vyl_ACK_64B_S", kSlaveKey, false, false})
+                              "Vyl_84_64B_S", "Vyl_ACK_64B_S", kSlaveKey, false})
 {
     addAttribute("RamSize", "8");
     addAttribute("AllRetry", "1");

@@ -650,15 +650,23 @@ TEST_F(VylTest, HidOverI2cAndBridgeUseTheKezSteps)
             EXPECT_EQ((Strings{frameText(r.mode)}), written());
         }
     }
-    // Packets over HID over I2C, plain and slave.
+    // Packets over HID over I2C, plain and slave: whole 4-byte groups, each
+    // reversed. A length that would end inside a group is refused before
+    // anything is sent, as on Kez.
     reboot(ControllerKind::VylI2c);
     noDelays();
-    EXPECT_EQ(1, run("BURST_WRITE", address(0), length(6), data(image(8))));
-    EXPECT_EQ(frameText("09 00 0C 71 84 00 06 03 02 01 00 07 06"), written()[1]);
+    written();
+    EXPECT_EQ("The update length is not a multiple of 4\n",
+              refusal("BURST_WRITE", address(0), length(6), data(image(8))));
+    EXPECT_TRUE(written().empty());
+    EXPECT_EQ(1, run("BURST_WRITE", address(0), length(8), data(image(8))));
+    EXPECT_EQ(frameText("09 00 0E EE 84 00 08 03 02 01 00 07 06 05 04"), written()[1]);
+    EXPECT_EQ(image(8), vc->flash(0, 8));
     core.setOperationAttr("RelateToSlave", "1", "BURST_WRITE");
     core.setOperationAttr("ChipAddress", "2", "BURST_WRITE");
-    EXPECT_EQ(1, run("BURST_WRITE", address(0), length(6), data(image(8))));
-    EXPECT_EQ(frameText("09 00 0B 36 84 02 03 02 01 00 07 06"), written()[1]);
+    EXPECT_EQ(1, run("BURST_WRITE", address(0), length(8), data(image(8))));
+    EXPECT_EQ(frameText("09 00 0D 86 84 02 03 02 01 00 07 06 05 04"), written()[1]);
+    EXPECT_EQ(image(8), vc->flash(0, 8, 2));
     // The read's failure line names the family.
     core.setOperationAttr("RetryCount", "1", "BURST_READ");
     vc->injectFault(Fault::DeadWord, 1, 0x86);
