@@ -4,8 +4,8 @@
 // windows' images too.
 
 #include "app/ui/CDiffDlgView.h"
-#include "app/ui/ProgramWindow.h"
 #include "tests/app/model/diff/DiffTestSupport.h"
+#include "tests/app/ui/ProgramOnScreen.h"
 #include "tests/app/ui/QtTestSupport.h"
 
 #include <QMessageBox>
@@ -54,15 +54,10 @@ QString closeAnswering(QMessageBox::StandardButton button, const std::function<v
 
 TEST(CloseQuestionWindow, CloseAndEscOfTheMainWindowAskFirst)
 {
-    TempFiles files;
-    settings::setSettingsFolder(files.dir());
-    QtUiDispatcher ui;
-    QtUserPrompt prompt(ui);
-    ProgramWindow program(ui, prompt);
-    CLundraxDlgView& window = program.window;
-    window.start();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    loadAndEdit(program.dlg.controller, files);
+    ProgramOnScreen screen;
+    ASSERT_TRUE(screen.shown);
+    CLundraxDlgView& window = screen.program.window;
+    loadAndEdit(screen.program.dlg.controller, screen.files);
     QSignalSpy finished(&window, &QDialog::finished);
 
     EXPECT_EQ(closeAnswering(QMessageBox::No, [&] { QTest::keyClick(&window, Qt::Key_Escape); }), kQuestion);
@@ -70,7 +65,7 @@ TEST(CloseQuestionWindow, CloseAndEscOfTheMainWindowAskFirst)
     EXPECT_EQ(closeAnswering(QMessageBox::No, [&] { window.close(); }), kQuestion);
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(finished.count(), 0);
-    EXPECT_TRUE(std::filesystem::exists(files.path("tmpBinary_left.bin")));
+    EXPECT_TRUE(std::filesystem::exists(screen.files.path("tmpBinary_left.bin")));
 
     EXPECT_EQ(closeAnswering(QMessageBox::Yes, [&] { window.close(); }), kQuestion);
     EXPECT_FALSE(window.isVisible());
@@ -79,13 +74,10 @@ TEST(CloseQuestionWindow, CloseAndEscOfTheMainWindowAskFirst)
 
 TEST(CloseQuestionWindow, CloseAndEscOfAComparisonWindowAskFirst)
 {
-    TempFiles files;
-    settings::setSettingsFolder(files.dir());
-    QtUiDispatcher ui;
-    QtUserPrompt prompt(ui);
-    ProgramWindow program(ui, prompt);
-    program.window.start();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.window));
+    ProgramOnScreen screen;
+    ASSERT_TRUE(screen.shown);
+    ProgramWindow& program = screen.program;
+    TempFiles& files = screen.files;
     QTest::mouseClick(qobject_cast<QPushButton*>(program.window.control(kDiff)), Qt::LeftButton);
     const QList<CDiffDlgView*> windows = program.window.findChildren<CDiffDlgView*>();
     ASSERT_EQ(windows.size(), 1);

@@ -9,10 +9,10 @@
 #include "app/ui/ControlNames.h"
 #include "app/ui/DialogButtons.h"
 #include "app/ui/DiffParmEditDlg.h"
-#include "app/ui/ProgramWindow.h"
 #include "app/ui/ReportGridModel.h"
 #include "app/ui/ReportGridView.h"
 #include "tests/app/model/diff/DiffTestSupport.h"
+#include "tests/app/ui/ProgramOnScreen.h"
 #include "tests/app/ui/QtTestSupport.h"
 
 #include <QCheckBox>
@@ -164,13 +164,10 @@ TEST_F(DiffViewTest, FilterOnlyDiffAndTheKeysReachTheLogic)
 
 TEST(DiffWindow, TheDiffButtonOpensWindowsBesideTheMainWindowThatGoWhenClosed)
 {
-    TempFiles files;
-    settings::setSettingsFolder(files.dir());
-    QtUiDispatcher ui;
-    QtUserPrompt prompt(ui);
-    ProgramWindow program(ui, prompt);
-    program.window.start();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.window));
+    ProgramOnScreen screen;
+    ASSERT_TRUE(screen.shown);
+    ProgramWindow& program = screen.program;
+    const TempFiles& files = screen.files;
 
     auto* diff = qobject_cast<QPushButton*>(program.window.control(kDiff));
     ASSERT_NE(diff, nullptr);
