@@ -118,9 +118,14 @@ void CLundraxDlgView::createControls()
         case ControlKind::Edit:
             widget = new QLineEdit(client_);
             break;
-        case ControlKind::Button:
-            widget = new QPushButton(client_);
+        case ControlKind::Button: {
+            auto* button = new QPushButton(client_);
+            // The window has no OK button: Enter presses nothing, wherever
+            // the focus is (Space still presses the focused button).
+            button->setAutoDefault(false);
+            widget = button;
             break;
+        }
         case ControlKind::CheckBox:
             widget = new QCheckBox(client_);
             break;

@@ -18,9 +18,13 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabBar>
+#include <QTableView>
 #include <QTreeWidget>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -230,6 +234,56 @@ TEST_F(MainWindowTest, ClosingWritesTheFavouritesEscWritesNothingEnterDoesNothin
             EXPECT_FALSE(v.isVisible());
             EXPECT_EQ(finished.count(), 1);
             EXPECT_EQ(readFile("offlinetool.ini"), "[Configuration]\nMyFavorite=Gain#Offset\n");
+        }
+        view.reset();
+        dlg.reset();
+    }
+}
+
+TEST_F(MainWindowTest, EnterPressesNothingWhereverTheFocusIsSpacePressesTheFocusedButton)
+{
+    struct Case {
+        const char* where;
+        std::function<QWidget*()> focus;   // nothing: as the window starts
+    };
+    const std::vector<Case> cases = {
+        {"start-up", [] { return nullptr; }},
+        {"page list",
+         [this] {
+             QTableView* list = pageView("All")->list();
+             list->setCurrentIndex(list->model()->index(0, 0));
+             return list;
+         }},
+        {"phase tree", [this] { return view->phaseTree(); }},
+        {"edit field", [this] { return widget<QLineEdit>(kFilter); }},
+        {"push button", [this] { return widget<QPushButton>(kLoadOfflineTable); }},
+        {"other push button", [this] { return widget<QPushButton>(kSaveImages); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        CLundraxDlgView& v = started();
+        if (std::string(c.where) != "start-up")
+            loadTable();
+        QWidget* target = c.focus();
+        if (target)
+            target->setFocus(Qt::TabFocusReason);
+        QWidget* receiver = target ? target : v.focusWidget() ? v.focusWidget() : &v;
+        std::vector<std::pair<QString, std::unique_ptr<QSignalSpy>>> clicks;
+        for (QPushButton* button : v.findChildren<QPushButton*>())
+            clicks.emplace_back(button->objectName(), std::make_unique<QSignalSpy>(button, &QAbstractButton::clicked));
+        prompt.clear();
+
+        QTest::keyClick(receiver, Qt::Key_Return);
+        QTest::keyClick(receiver, Qt::Key_Enter, Qt::KeypadModifier);
+        EXPECT_TRUE(prompt.fileRequests().empty());
+        EXPECT_TRUE(prompt.shown().empty());
+        for (const auto& [name, spy] : clicks)
+            EXPECT_EQ(spy->count(), 0) << name.toStdString();
+        EXPECT_TRUE(v.isVisible());
+
+        if (std::string(c.where) == "push button") {
+            QTest::keyClick(receiver, Qt::Key_Space);
+            EXPECT_EQ(prompt.fileRequests().size(), 1u);
         }
         view.reset();
         dlg.reset();
