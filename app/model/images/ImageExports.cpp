@@ -1,5 +1,6 @@
 #include "app/model/images/ImageExports.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -26,20 +27,32 @@ std::string cutChipName(const char* chipId)
 }
 
 namespace {
+
 std::string field(const char* text, size_t cap)
 {
     return std::string(text, strnlen(text, cap));
 }
+
+// A part of the name taken from the identity block, which may hold any
+// printable character: a separator would lead the name out of the folder it
+// is saved in.
+std::string withoutSeparators(std::string part)
+{
+    std::replace(part.begin(), part.end(), '/', '_');
+    std::replace(part.begin(), part.end(), '\\', '_');
+    return part;
 }
+
+} // namespace
 
 std::string fwFileName(const FwIdRecord& id)
 {
     std::string name = "FW_" + cascadeName(id.chipType) + "_";
-    const std::string size = field(id.itoSize, sizeof id.itoSize);
-    const std::string vendor = field(id.itoVendor, sizeof id.itoVendor);
+    const std::string size = withoutSeparators(field(id.itoSize, sizeof id.itoSize));
+    const std::string vendor = withoutSeparators(field(id.itoVendor, sizeof id.itoVendor));
     name += size.empty() ? std::string("ITOSize(null)_") : size + "_";
     name += vendor.empty() ? std::string("ITOVendor(null)_") : vendor + "_";
-    name += cutChipName(id.chipId) + "_";
+    name += withoutSeparators(cutChipName(id.chipId)) + "_";
     char buf[32];
     std::snprintf(buf, sizeof buf, "V%02x_", static_cast<unsigned>(id.versionId));
     name += buf;

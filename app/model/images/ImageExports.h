@@ -20,7 +20,9 @@ std::string cascadeName(int chipType);
 std::string cutChipName(const char* chipId);
 
 // The suggested image name (at most 255 characters):
-// "FW_<cascade>_<size>_<vendor>_<chip>_V<vv>_[<minor>_]QEL".
+// "FW_<cascade>_<size>_<vendor>_<chip>_V<vv>_[<minor>_]QEL", where every
+// slash and backslash of size, vendor and chip reads '_', so that the name
+// stays in the folder it is saved in.
 std::string fwFileName(const FwIdRecord& id);
 
 // The C header export of the kHeaderExportBytes bytes at data, which lie at

@@ -10,8 +10,10 @@
 #include "tests/tools/StandInTool.h"
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -454,6 +456,24 @@ TEST_F(BatchBurnTest, FirmwareBatchRunsBesideACopyOfTheWorkingCopy)
     // Saved first: the image under its suggested name, and the table.
     EXPECT_EQ(fileBytes(path(name + ".bin")), fileBytes(path("tmpBinary.bin")));
     EXPECT_TRUE(fs::exists(path(name + ".csv")));
+}
+
+TEST_F(BatchBurnTest, TheBackUpCopiesStayInTheImageFolderWhatTheIdentityHolds)
+{
+    fs::copy_file(path("a.bin"), path("tmpBinary.bin"));
+    FwIdRecord id = controller->getFwIdRecord(0);
+    std::strcpy(id.itoVendor, "../");
+    std::strcpy(id.itoSize, "..\\");
+    controller->writeFwIdBlock(id, 0);
+    const std::string name = controller->makeFwFileName(true);
+    ASSERT_EQ(name.find_first_of("/\\"), std::string::npos) << name;
+
+    EXPECT_TRUE(controller->burnFirmwareBat(true));
+    std::set<std::string> copies;
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        if (entry.path().filename().string().rfind("FW_", 0) == 0)
+            copies.insert(entry.path().string());
+    EXPECT_EQ(copies, (std::set<std::string>{path(name + ".bin"), path(name + ".csv"), path(name + ".tbl")}));
 }
 
 TEST_F(BatchBurnTest, ParameterBatchDependsOnTheIdentityBlock)

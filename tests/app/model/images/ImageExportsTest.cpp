@@ -39,6 +39,29 @@ TEST(ImageExports, SuggestedFileName)
     EXPECT_EQ(cutChipName("PLAIN"), "PLAIN");
 }
 
+TEST(ImageExports, SuggestedFileNameHasNoSeparators)
+{
+    const struct {
+        const char* size;
+        const char* vendor;
+        const char* chip;
+        const char* name;
+    } cases[] = {
+        {"7/0", "A\\B", "Q/25\\12A3", "FW_M_7_0_A_B_Q_25_12_V05_QEL"},
+        {"..", "/", "\\", "FW_M_.._____V05_QEL"},
+        {"../", "..\\", "/..", "FW_M_..__..___.._V05_QEL"},
+    };
+    for (const auto& c : cases) {
+        FwIdRecord id;
+        id.chipType = 1;
+        id.versionId = 5;
+        std::strcpy(id.itoSize, c.size);
+        std::strcpy(id.itoVendor, c.vendor);
+        std::strcpy(id.chipId, c.chip);
+        EXPECT_EQ(fwFileName(id), c.name) << c.size << " " << c.vendor << " " << c.chip;
+    }
+}
+
 TEST(ImageExports, HeaderExportFormat)
 {
     std::vector<unsigned char> data(kHeaderExportBytes);
