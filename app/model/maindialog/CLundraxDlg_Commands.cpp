@@ -57,6 +57,8 @@ const char* const kFwFileNameLabel = "(FWID File Format)";
 
 // The prefix of the suggested image names that saving all images leaves out.
 const char* const kSuggestedNamePrefix = "FW_";
+// The longest file name, in bytes, that the file systems take.
+constexpr std::size_t kLongestFileName = 255;
 
 // The save dialog for a register table of the kind it came from.
 std::optional<std::string> askTablePath(UserPrompt& prompt, bool csv)
@@ -554,6 +556,12 @@ std::optional<std::vector<std::string>> CLundraxDlg::saveAllTargets(const std::s
         if (name.rfind(kSuggestedNamePrefix, 0) == 0)
             name.erase(0, std::strlen(kSuggestedNamePrefix));
         const std::string target = base + "_" + name + ".bin";
+        // The folder's file system would refuse each such save alike.
+        if (platform::fileNameOfPath(target).size() > kLongestFileName) {
+            prompt.show("The file name for " + controller.binNames[static_cast<std::size_t>(i)]
+                        + " would be longer than " + std::to_string(kLongestFileName) + " bytes; nothing was saved.");
+            return std::nullopt;
+        }
         // One file under two spellings counts as the same name.
         const std::filesystem::path file = std::filesystem::path(target).lexically_normal();
         if (std::find(files.begin(), files.end(), file) != files.end()) {

@@ -246,6 +246,32 @@ TEST_F(ImageCommandsTest, SavingAllImagesAsPutsEachBesideTheChosenName)
     EXPECT_EQ(d.controller.binSelection, 0);
 }
 
+TEST_F(ImageCommandsTest, SavingAllImagesAsWritesNothingWhenANameWouldBeTooLong)
+{
+    CLundraxDlg& d = started();
+    loadChips({kVY200M, kVY200S});
+    // What each image adds to the chosen name; both are as long.
+    const std::string suffixA = "_M_070_AB_VY200M_V05_QEL.bin";
+    const std::string suffixB = "_M_070_AB_VY200S_V05_QEL.bin";
+    const std::string longest(255 - suffixA.size(), 'r');
+
+    const std::set<std::string> before = filesIn();
+    const Bytes copy = bytes("tmpBinary_a.bin");
+    load(kSaveImagesAs, {path(longest + "r.bin")});
+    EXPECT_EQ(prompt.texts(), Texts{"The file name for a.bin would be longer than 255 bytes; nothing was saved."});
+    EXPECT_EQ(filesIn(), before);
+    EXPECT_EQ(bytes("tmpBinary_a.bin"), copy);
+    EXPECT_EQ(d.controller.getBuildCount(0), storedIn("a.bin").buildCount);
+
+    // 255 bytes are still a name.
+    prompt.clear();
+    load(kSaveImagesAs, {path(longest + ".bin")});
+    EXPECT_TRUE(prompt.texts().empty());
+    ASSERT_EQ((longest + suffixA).size(), 255u);
+    EXPECT_TRUE(exists(longest + suffixA));
+    EXPECT_TRUE(exists(longest + suffixB));
+}
+
 // chipTable() with Rx chip names that carry the family mark: asking for a
 // name to save under can stamp the build time into a working copy.
 std::string familyChipTable()
@@ -270,8 +296,8 @@ TEST_F(ImageCommandsTest, SavingAllImagesAsWritesNothingWhenTwoImagesWouldShareA
     };
     const Case cases[] = {
         {"", "", "release_M_070_AB_KZMNPS1M_V05_QEL.bin"},
-        // One file under two spellings.
-        {"/", "/./", "release_M_070_/./_KZMNPS1M_V05_QEL.bin"},
+        // A separator in the identity reads '_', as the name it stands beside.
+        {"/", "_", "release_M_070___KZMNPS1M_V05_QEL.bin"},
     };
     for (const Case& c : cases) {
         CLundraxDlg& d = started();
