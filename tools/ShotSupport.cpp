@@ -15,6 +15,7 @@ PromptAnswer ChosenFilesPrompt::ask(const std::string& text, PromptButtons butto
     case PromptButtons::Ok:
         return PromptAnswer::Ok;
     case PromptButtons::YesNo:
+    case PromptButtons::YesNoDefaultNo:
         return PromptAnswer::No;
     default:
         return PromptAnswer::Cancel;

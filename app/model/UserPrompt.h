@@ -24,11 +24,14 @@
 #include <string>
 #include <vector>
 
+// The first button is the default one (Enter), but for YesNoDefaultNo.
 enum class PromptButtons {
     Ok,
     OkCancel,
     YesNo,
     YesNoCancel,
+    // Yes and No, with No for Enter: for questions whose Yes loses work.
+    YesNoDefaultNo,
 };
 
 enum class PromptAnswer {

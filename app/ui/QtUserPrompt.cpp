@@ -26,6 +26,7 @@ QMessageBox::StandardButtons standardButtons(PromptButtons buttons)
     case PromptButtons::OkCancel:
         return QMessageBox::Ok | QMessageBox::Cancel;
     case PromptButtons::YesNo:
+    case PromptButtons::YesNoDefaultNo:
         return QMessageBox::Yes | QMessageBox::No;
     case PromptButtons::YesNoCancel:
         return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
@@ -41,6 +42,7 @@ QMessageBox::StandardButton escapeButton(PromptButtons buttons)
     case PromptButtons::Ok:
         return QMessageBox::Ok;
     case PromptButtons::YesNo:
+    case PromptButtons::YesNoDefaultNo:
         return QMessageBox::No;
     default:
         return QMessageBox::Cancel;
@@ -124,6 +126,8 @@ PromptAnswer QtUserPrompt::ask(const std::string& text, PromptButtons buttons, c
         const QString title = caption.empty() ? QApplication::applicationName() : QString::fromStdString(caption);
         QMessageBox box(QMessageBox::NoIcon, title, QString::fromStdString(text), standardButtons(buttons), owner());
         box.setEscapeButton(escapeButton(buttons));
+        if (buttons == PromptButtons::YesNoDefaultNo)
+            box.setDefaultButton(QMessageBox::No);
         answer = answerOf(box.exec());
     });
     return answer;

@@ -13,6 +13,8 @@ std::string text(const std::vector<std::string>& names)
         if (std::find(once.begin(), once.end(), name) == once.end())
             once.push_back(name);
     }
+    if (once.size() == 1)
+        return "The image " + once.front() + " has changes that are not saved. Close anyway?";
     std::string joined;
     for (const std::string& name : once)
         joined += (joined.empty() ? "" : ", ") + name;
@@ -21,7 +23,9 @@ std::string text(const std::vector<std::string>& names)
 
 bool mayClose(UserPrompt& prompt, const std::vector<std::string>& unsavedNames)
 {
-    return unsavedNames.empty() || prompt.question(text(unsavedNames));
+    // Enter keeps the window and the changes.
+    return unsavedNames.empty()
+           || prompt.ask(text(unsavedNames), PromptButtons::YesNoDefaultNo) == PromptAnswer::Yes;
 }
 
 } // namespace closequestion

@@ -19,7 +19,7 @@ using namespace difftest;
 
 namespace {
 
-const QString kQuestion = "The images left.bin have changes that are not saved. Close anyway?";
+const QString kQuestion = "The image left.bin has changes that are not saved. Close anyway?";
 
 // Loads the fixture table and image into a group and changes Alpha.
 void loadAndEdit(FwRecordController& group, const TempFiles& files)
@@ -35,8 +35,8 @@ void loadAndEdit(FwRecordController& group, const TempFiles& files)
     group.getRecordTable()->setRecord(alpha, r, true);
 }
 
-// Does `close` with the question box answered by `button`; the box's text
-// back, empty when none was shown.
+// Does `close` with the question box answered by `button` (NoButton: by
+// Enter); the box's text back, empty when none was shown.
 QString closeAnswering(QMessageBox::StandardButton button, const std::function<void()>& close)
 {
     QString text;
@@ -44,7 +44,10 @@ QString closeAnswering(QMessageBox::StandardButton button, const std::function<v
         auto* box = qobject_cast<QMessageBox*>(modal);
         ASSERT_NE(box, nullptr);
         text = box->text();
-        box->button(button)->click();
+        if (button == QMessageBox::NoButton)
+            QTest::keyClick(box, Qt::Key_Return);
+        else
+            box->button(button)->click();
     });
     close();
     return text;
@@ -63,6 +66,9 @@ TEST(CloseQuestionWindow, CloseAndEscOfTheMainWindowAskFirst)
     EXPECT_EQ(closeAnswering(QMessageBox::No, [&] { QTest::keyClick(&window, Qt::Key_Escape); }), kQuestion);
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(closeAnswering(QMessageBox::No, [&] { window.close(); }), kQuestion);
+    EXPECT_TRUE(window.isVisible());
+    // Enter answers No.
+    EXPECT_EQ(closeAnswering(QMessageBox::NoButton, [&] { window.close(); }), kQuestion);
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(finished.count(), 0);
     EXPECT_TRUE(std::filesystem::exists(screen.files.path("tmpBinary_left.bin")));

@@ -19,7 +19,7 @@ public:
 
     PromptAnswer ask(const std::string& text, PromptButtons buttons, const std::string&) override
     {
-        if (buttons == PromptButtons::YesNo || buttons == PromptButtons::YesNoCancel) {
+        if (buttons != PromptButtons::Ok && buttons != PromptButtons::OkCancel) {
             questions.push_back(text);
             return PromptAnswer::Yes;
         }

@@ -27,9 +27,10 @@ TEST(QtUserPrompt, AMessageFromAWorkerIsShownOnTheUiThreadAndAnswered)
     QtUserPrompt prompt(ui);
     struct Case {
         PromptButtons buttons;
-        QMessageBox::StandardButton click;   // NoButton: the box is closed with Esc
+        QMessageBox::StandardButton click;   // NoButton: `key` is pressed instead
         PromptAnswer answer;
         QList<QMessageBox::StandardButton> offered;
+        Qt::Key key = Qt::Key_Escape;
     };
     const std::vector<Case> cases = {
         {PromptButtons::Ok, QMessageBox::Ok, PromptAnswer::Ok, {QMessageBox::Ok}},
@@ -40,6 +41,13 @@ TEST(QtUserPrompt, AMessageFromAWorkerIsShownOnTheUiThreadAndAnswered)
          {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}},
         {PromptButtons::YesNoCancel, QMessageBox::No, PromptAnswer::No,
          {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}},
+        // Enter presses the default button: the first, or No where Yes loses work.
+        {PromptButtons::YesNo, QMessageBox::NoButton, PromptAnswer::Yes, {QMessageBox::Yes, QMessageBox::No},
+         Qt::Key_Return},
+        {PromptButtons::YesNoDefaultNo, QMessageBox::NoButton, PromptAnswer::No, {QMessageBox::Yes, QMessageBox::No},
+         Qt::Key_Return},
+        {PromptButtons::YesNoDefaultNo, QMessageBox::Yes, PromptAnswer::Yes, {QMessageBox::Yes, QMessageBox::No}},
+        {PromptButtons::YesNoDefaultNo, QMessageBox::NoButton, PromptAnswer::No, {QMessageBox::Yes, QMessageBox::No}},
     };
     for (const Case& c : cases) {
         Shown shown;
@@ -52,7 +60,7 @@ TEST(QtUserPrompt, AMessageFromAWorkerIsShownOnTheUiThreadAndAnswered)
             for (QAbstractButton* b : box->buttons())
                 shown.buttons.append(box->standardButton(b));
             if (c.click == QMessageBox::NoButton)
-                QTest::keyClick(box, Qt::Key_Escape);
+                QTest::keyClick(box, c.key);
             else
                 box->button(c.click)->click();
         });

@@ -10,8 +10,11 @@ using namespace difftest;
 
 namespace {
 
+// The question naming one image, or several joined by ", ".
 std::string question(const std::string& names)
 {
+    if (names.find(", ") == std::string::npos)
+        return "The image " + names + " has changes that are not saved. Close anyway?";
     return "The images " + names + " have changes that are not saved. Close anyway?";
 }
 
@@ -33,7 +36,7 @@ TEST_F(DiffTest, ClosingAsksAboutTheGroupsImagesWithChangesNotSaved)
     EXPECT_FALSE(dlg->onClose());
     ASSERT_EQ(prompt.shown().size(), 1u);
     EXPECT_EQ(prompt.shown()[0].text, question("left.bin, right.bin"));
-    EXPECT_EQ(prompt.shown()[0].buttons, PromptButtons::YesNo);
+    EXPECT_EQ(prompt.shown()[0].buttons, PromptButtons::YesNoDefaultNo);
     // Kept: the copies with their edits, the list as it was.
     EXPECT_TRUE(sameBytes(read(path("left/tmpBinary_left.bin")), with(leftImage(), {{0, 33}})));
     EXPECT_TRUE(sameBytes(read(path("right/tmpBinary_right.bin")), with(rightImage(), {{0, 44}})));

@@ -11,8 +11,11 @@
 
 namespace {
 
+// The question naming one image, or several joined by ", ".
 std::string question(const std::string& names)
 {
+    if (names.find(", ") == std::string::npos)
+        return "The image " + names + " has changes that are not saved. Close anyway?";
     return "The images " + names + " have changes that are not saved. Close anyway?";
 }
 
@@ -131,7 +134,7 @@ TEST_F(CloseQuestionTest, NoKeepsTheDialogAndTheChangeYesClosesAsEver)
         prompt.script({PromptAnswer::No});
         esc ? dlg->onCancel() : dlg->onClose();
         EXPECT_EQ(prompt.texts(), std::vector<std::string>{question("a.bin")});
-        EXPECT_EQ(prompt.shown().at(0).buttons, PromptButtons::YesNo);
+        EXPECT_EQ(prompt.shown().at(0).buttons, PromptButtons::YesNoDefaultNo);
         EXPECT_FALSE(dlg->window().ended);
         EXPECT_EQ(readFile("offlinetool.ini"), settings) << "the favourites are not written";
         EXPECT_EQ(bytes("tmpBinary_a.bin"), copy);
