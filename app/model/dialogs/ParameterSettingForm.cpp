@@ -3,6 +3,7 @@
 #include "app/model/text/NumberText.h"
 #include "app/model/dialogs/ValueRange.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 
@@ -16,6 +17,8 @@ const char* const kLengthTooLarge = "Byte Length cannot more than 4";
 const char* const kRequiredFields = "Type, Name, Addr, ByteOff, ByteLen cannot be empty";
 const char* const kNewValueNotNumber = "New Value is not a decimal number";
 const char* const kBinValueNotNumber = "Bin Value is not a decimal number";
+// The bytes of a word: the place of a value that no field limits.
+constexpr int kWordBytes = 4;
 
 std::size_t slotOf(FormField f)
 {
@@ -282,27 +285,30 @@ void ParameterSettingForm::checkByteLength()
 
 bool ParameterSettingForm::okClicked()
 {
+    // A decimal number of any size is a number: one that does not fit its
+    // place is refused by the range it has to fit, since it would be stored
+    // cut. A value with no field to limit it still has to fit a word.
     const std::string& newValue = fieldText(FormField::NewValue);
-    const std::optional<std::uint32_t> newNumber = numbertext::wholeUnsignedDecimal(newValue);
+    const std::optional<std::int64_t> newNumber = numbertext::wholeDecimalHeld(newValue);
     if (!newValue.empty() && !newNumber) {
         prompt_.show(kNewValueNotNumber);
         return false;
     }
     const std::string& bin = fieldText(FormField::BinValue);
-    const std::optional<int> binNumber = numbertext::wholeDecimal(bin);
+    const std::optional<std::int64_t> binNumber = numbertext::wholeDecimalHeld(bin);
     if (!bin.empty() && !binNumber) {
         prompt_.show(kBinValueNotNumber);
         return false;
     }
-    // A number that does not fit its place would be stored cut.
-    const auto newRange = newValueRange(numbertext::leadingDecimal(fieldText(FormField::ByteLength)));
-    if (newNumber && newRange && !newRange->contains(*newNumber)) {
-        prompt_.show(newRange->refusal("New Value"));
+    const ValueRange newRange =
+        newValueRange(numbertext::leadingDecimal(fieldText(FormField::ByteLength))).value_or(*newValueRange(kWordBytes));
+    if (newNumber && !newRange.contains(*newNumber)) {
+        prompt_.show(newRange.refusal("New Value"));
         return false;
     }
-    const auto binRange = imageValueRange(binValueBits_);
-    if (binNumber && binRange && !binRange->contains(*binNumber)) {
-        prompt_.show(binRange->refusal("Bin Value"));
+    const ValueRange binRange = imageValueRange(binValueBits_).value_or(*imageValueRange(kWordBytes * 8));
+    if (binNumber && !binRange.contains(*binNumber)) {
+        prompt_.show(binRange.refusal("Bin Value"));
         return false;
     }
     type_ = fieldText(FormField::Type);
@@ -310,10 +316,13 @@ bool ParameterSettingForm::okClicked()
     address_ = fieldText(FormField::Address);
     byteOffset_ = fieldText(FormField::ByteOffset);
     byteLength_ = fieldText(FormField::ByteLength);
-    newValue_ = newValue;
+    // The RAM texts hold digits only: a sign typed goes.
+    newValue_ = newNumber && !std::isdigit(static_cast<unsigned char>(newValue[0])) ? std::to_string(*newNumber)
+                                                                                   : newValue;
     currentValue_ = fieldText(FormField::CurrentValue);
     description_ = fieldText(FormField::Description);
-    binValue_ = bin.empty() ? INT_MAX : *binNumber;
+    // A number above the int range fills all 32 bits of its word.
+    binValue_ = bin.empty() ? INT_MAX : static_cast<int>(static_cast<std::uint32_t>(*binNumber));
     defaultValue_ = numbertext::leadingDecimal(fieldText(FormField::DefaultValue));
     return true;
 }

@@ -89,6 +89,24 @@ std::optional<std::uint32_t> wholeUnsignedDecimal(const std::string& text)
     return static_cast<std::uint32_t>(v);
 }
 
+std::optional<std::int64_t> wholeDecimalHeld(const std::string& text)
+{
+    constexpr std::int64_t held = std::int64_t(1) << 32;
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
+    if (i == text.size())
+        return std::nullopt;
+    std::int64_t v = 0;
+    for (; i < text.size(); ++i) {
+        if (!isDigit(text[i]))
+            return std::nullopt;
+        v = std::min(v * 10 + (text[i] - '0'), held);
+    }
+    return negative ? -v : v;
+}
+
 std::optional<std::uint32_t> leadingHex(const std::string& text, std::size_t width, bool prefixIsZero)
 {
     std::size_t i = 0;

@@ -27,6 +27,12 @@ std::optional<int> wholeDecimal(const std::string& text);
 // only); nothing otherwise.
 std::optional<std::uint32_t> wholeUnsignedDecimal(const std::string& text);
 
+// The whole text as a decimal number of any size: an optional "+" or "-",
+// then one or more digits, nothing else. A magnitude beyond 32 bits is held
+// to 2^32, so that it is still beyond every 32-bit limit. Nothing when the
+// text is no such number.
+std::optional<std::int64_t> wholeDecimalHeld(const std::string& text);
+
 // The hexadecimal number at the start of the text: blanks skipped, then at most
 // `width` characters, an optional "0x" or "0X" among them; held to 32 bits.
 // Nothing when no hexadecimal digit follows; `prefixIsZero` makes a lone

@@ -143,6 +143,8 @@ TEST_F(EditFormTest, EachFieldsCheckRunsWhenItLosesTheFocus)
 
 TEST_F(EditFormTest, OkTakesTheFieldsAndRefusesValuesThatAreNotDecimalNumbers)
 {
+    const std::string kNewRange = "New Value must be between 0 and 65535.";
+    const std::string kWordRange = "Bin Value must be between -2147483648 and 4294967295.";
     struct Case {
         std::string newValue, bin, def;
         bool accepted;
@@ -154,11 +156,23 @@ TEST_F(EditFormTest, OkTakesTheFieldsAndRefusesValuesThatAreNotDecimalNumbers)
         {"65535", "-5", "12", true, {}, -5, 12},
         {"7", "2147483647", "-1", true, {}, INT_MAX, -1},
         {"abc", "1", "1", false, {"New Value is not a decimal number"}, 1280, 1920},
-        {"4294967296", "1", "1", false, {"New Value is not a decimal number"}, 1280, 1920},
-        {"-1", "1", "1", false, {"New Value is not a decimal number"}, 1280, 1920},
         {"1", "12abc", "1", false, {"Bin Value is not a decimal number"}, 1280, 1920},
-        {"1", "2147483648", "1", false, {"Bin Value is not a decimal number"}, 1280, 1920},
         {"1", " 5", "1", false, {"Bin Value is not a decimal number"}, 1280, 1920},
+        {"+-1", "1", "1", false, {"New Value is not a decimal number"}, 1280, 1920},
+        {"1", "-", "1", false, {"Bin Value is not a decimal number"}, 1280, 1920},
+        // Numbers of any size are numbers: too large, they get the range
+        // (New Value: two bytes; Bin Value: no field, so a word's).
+        {"4294967296", "1", "1", false, {kNewRange}, 1280, 1920},
+        {"99999999999", "1", "1", false, {kNewRange}, 1280, 1920},
+        {"-1", "1", "1", false, {kNewRange}, 1280, 1920},
+        {"1", "99999999999", "1", false, {kWordRange}, 1280, 1920},
+        {"1", "-99999999999", "1", false, {kWordRange}, 1280, 1920},
+        {"1", "-2147483649", "1", false, {kWordRange}, 1280, 1920},
+        {"1", "4294967296", "1", false, {kWordRange}, 1280, 1920},
+        // Within the word: all 32 bits of it.
+        {"1", "2147483648", "1", true, {}, INT_MIN, 1},
+        {"1", "4294967295", "1", true, {}, -1, 1},
+        {"1", "+7", "1", true, {}, 7, 1},
     };
     for (const Case& c : cases) {
         prompt.clear();
@@ -180,6 +194,19 @@ TEST_F(EditFormTest, OkTakesTheFieldsAndRefusesValuesThatAreNotDecimalNumbers)
         EXPECT_EQ(form.getDescription(), c.accepted ? "Typed" : "Width") << tag;
         // The past value is the page's, whatever the field shows.
         EXPECT_EQ(form.getPastValue(), "33") << tag;
+    }
+
+    // The RAM texts hold digits only: a New Value's sign goes.
+    for (const char* typed : {"+12", "-0"}) {
+        prompt.clear();
+        form.resetForEdit();
+        fill();
+        form.setShowRamValues(true);
+        form.setEditFlags(true, true, true);
+        form.initDialog();
+        form.setFieldText(F::NewValue, typed);
+        EXPECT_TRUE(form.okClicked()) << typed;
+        EXPECT_EQ(form.getNewValue(), typed[1] == '0' ? "0" : "12") << typed;
     }
 }
 
@@ -203,7 +230,8 @@ TEST_F(EditFormTest, OkRefusesValuesThatDoNotFitWhereTheyGo)
         {"2", 0, "65536", "", "New Value must be between 0 and 65535."},
         {"3", 0, "16777216", "", "New Value must be between 0 and 16777215."},
         {"4", 0, "4294967295", "", ""},
-        {"", 0, "4294967295", "", ""},   // no byte length, no limit
+        {"", 0, "4294967295", "", ""},   // no byte length: a word's range
+        {"", 0, "4294967296", "", "New Value must be between 0 and 4294967295."},
         {"0", 0, "300", "", ""},
         {"1", 8, "", "255", ""},
         {"1", 8, "", "256", byte},
@@ -219,7 +247,8 @@ TEST_F(EditFormTest, OkRefusesValuesThatDoNotFitWhereTheyGo)
         {"4", 12, "", "-2049", twelve},
         {"4", 32, "", "2147483647", ""},
         {"4", 32, "", "-2147483648", ""},
-        {"1", 0, "", "300", ""},   // no image field, no limit
+        {"1", 0, "", "300", ""},   // no image field: a word's range
+        {"1", 0, "", "-2147483649", "Bin Value must be between -2147483648 and 4294967295."},
         {"1", 8, "", "", ""},      // emptied: the empty marker, as before
         {"1", 8, "256", "256", "New Value must be between 0 and 255."},
         {"1", 8, "255", "256", byte},
