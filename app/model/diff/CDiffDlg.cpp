@@ -227,9 +227,11 @@ void CDiffDlg::loadImage(int side)
     pathsOf(side).image = *path;
     controls_.setText(imageNameField(side), platform::fileNameOfPath(*path));
     // An image that did not load is not matched with a table.
-    if (!loadImageFile(*controller, *path) || controller->isOfflineTableLoaded())
+    if (!loadImageFile(*controller, *path))
         return;
-    offerMatchingTable(side, *path);
+    pathsOf(side).loaded.push_back(*path);
+    if (!controller->isOfflineTableLoaded())
+        offerMatchingTable(side, *path);
 }
 
 bool CDiffDlg::loadImageFile(FwRecordController& controller, const std::string& path)
@@ -253,18 +255,32 @@ void CDiffDlg::offerMatchingTable(int side, const std::string& image)
     controls_.setText(tableNameField(side), platform::fileNameOfPath(found));
     // Images loaded without a table read no values, and the table's records
     // would hold none of theirs: the group's images go (the group has nothing
-    // but them, and no edit could reach them), the table comes, and the image
-    // is loaded again as into a group with a table.
+    // but them, and no edit could reach them), the table comes, and the
+    // images are loaded again as into a group with a table.
     controller.reset();
     controller.addFavoritePage();
     if (!controller.loadOfflineTable(found.c_str())) {
-        // Refused (the controller said why): the image comes back without one.
-        controller.setBinSelection(1);
-        controller.loadBin(image.c_str());
+        // Refused (the controller said why): the images come back without one.
+        reloadImages(side);
         return;
     }
-    if (controller.validateTable())
-        loadImageFile(controller, image);
+    // A table that does not validate takes no image (it said why).
+    if (!controller.validateTable()) {
+        pathsOf(side).loaded.clear();
+        return;
+    }
+    reloadImages(side);
+}
+
+void CDiffDlg::reloadImages(int side)
+{
+    FwRecordController& controller = *controllerOfSide(side);
+    std::vector<std::string> back;
+    for (const std::string& image : pathsOf(side).loaded) {
+        if (loadImageFile(controller, image))
+            back.push_back(image);
+    }
+    pathsOf(side).loaded = std::move(back);
 }
 
 // ---------------------------------------------------------------------------

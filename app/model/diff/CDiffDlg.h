@@ -154,9 +154,12 @@ private:
     // was not loaded (the controller said why).
     bool loadImageFile(FwRecordController& controller, const std::string& path);
     // Offers the table that best matches an image loaded into a group
-    // without one; taken, the group holds the table and the image loaded
-    // after it.
+    // without one; taken, the group holds the table and every image it held,
+    // loaded again after it.
     void offerMatchingTable(int side, const std::string& image);
+    // Loads the side's images again, in the order they were first loaded;
+    // those that do not come back (the controller said why) are forgotten.
+    void reloadImages(int side);
     // The side's records as the list shows them, filter applied.
     std::vector<Entry> entriesOf(FwRecordController& controller) const;
     // The first failing check's message; empty when both groups can be
@@ -174,6 +177,7 @@ private:
     struct SidePaths {
         std::string table;
         std::string image;
+        std::vector<std::string> loaded;   // the group's images, in load order
     };
     SidePaths& pathsOf(int side) { return side == kExperimentalSide ? experimentalPaths_ : controlPaths_; }
     const SidePaths& pathsOf(int side) const

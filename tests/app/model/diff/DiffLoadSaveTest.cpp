@@ -233,6 +233,59 @@ TEST_F(DiffTest, AnOfferedTableThatIsRefusedLeavesTheImageLoadedWithoutOne)
     EXPECT_FALSE(std::filesystem::exists(path("left/tmpBinary_1_left.bin")));
 }
 
+TEST_F(DiffTest, ASideThatTakesTheOfferedTableKeepsEveryImageItHeld)
+{
+    const std::string bits = "Lundrax,,,,,\n\nStart Address,00001000,,ID Address,00000f00,16,MainCodeID,00 01 02 00,"
+                             "BuildTime,2026.1115.0915\n"
+                             "Addr,\tLSB,\tBits,\tRegister Name,\tDefault,\tDescription,    DefineCorrelation\n"
+                             "////General\n0x00000000,0,8,Alpha,10,,\n";
+    // A bit table takes only images whose main-code id ends in 1.
+    struct Case {
+        const char* what;
+        std::string table;         // left/match.csv, written after a.bin is loaded
+        Bytes a;
+        bool removeA;              // a.bin is gone when the table comes
+        std::vector<std::string> names;   // the side's images afterwards
+        std::vector<std::string> messages;
+        bool tableLoaded;
+    };
+    const Bytes b = imageWithIdentity({0, 1, 2, 1}, {});
+    const Case cases[] = {
+        {"both come back", byteTable(kLeftRegisters), with(b, {{0, 33}}), false, {"a.bin", "b.bin"}, {}, true},
+        {"a.bin removed", byteTable(kLeftRegisters), with(b, {{0, 33}}), true, {"b.bin"},
+         {"Can not open the firmware image " + path("left/a.bin") + "."}, true},
+        {"a.bin's main-code id refused", bits, imageWithIdentity({0, 1, 2, 0}, {}), false, {"b.bin"},
+         {"The last byte of MainCodeID in Bin is not equal to 1!"}, true},
+        {"the table refused", "no register table\n", with(b, {{0, 33}}), false, {"a.bin", "b.bin"}, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh();
+        std::filesystem::remove(path("left/match.csv"));
+        loadImage(kLeft, write("left/a.bin", c.a));
+        ASSERT_TRUE(prompt.shown().empty()) << "no table to offer yet";
+        write("left/match.csv", c.table);
+        if (c.removeA)
+            std::filesystem::remove(path("left/a.bin"));
+        prompt.script({PromptAnswer::Yes});
+        loadImage(kLeft, write("left/b.bin", b));
+
+        std::vector<std::string> texts = prompt.texts();
+        ASSERT_FALSE(texts.empty());
+        EXPECT_NE(texts.front().find(path("left/match.csv") + ", read or not?"), std::string::npos) << texts.front();
+        texts.erase(texts.begin());
+        EXPECT_EQ(texts, c.messages);
+        FwRecordController& side = dlg->experimental;
+        EXPECT_EQ(side.isOfflineTableLoaded(), c.tableLoaded);
+        EXPECT_EQ(side.binNames, c.names);
+        // Each came back with its own values, read through the table.
+        if (c.tableLoaded && c.names.size() == 2) {
+            const FwRecord alpha = side.getRecord(side.getRecordTable()->indexOfName("Alpha"));
+            EXPECT_EQ(alpha.values, (std::vector<int>{33, 12}));
+        }
+    }
+}
+
 TEST_F(DiffTest, EachSideSavesItsOwnImage)
 {
     // Without an image there is nothing to save.
