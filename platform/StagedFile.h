@@ -2,10 +2,12 @@
 
 // The new content of a file, made ready beside it and then put in its place
 // in one step. stage() writes the bytes to a temporary file ".<name>.XXXXXX"
-// in the folder of the file the path leads to (through symbolic links) and
-// flushes it to the disk; commit() renames it over that file, which keeps its
-// permissions. Files staged together and then committed one after the other
-// differ only for the time between their renames.
+// (XXXXXX six random letters or digits) in the folder of the file the path
+// leads to (through symbolic links) and flushes it to the disk; commit()
+// renames it over that file, which keeps its permissions. A new file gets
+// those any new file gets (the umask, or the folder's default ACL); the
+// process's umask is never changed. Files staged together and then committed
+// one after the other differ only for the time between their renames.
 //
 // A staged file is held with an exclusive flock() from its creation until it
 // is renamed or removed. A temporary file of that pattern that nobody holds

@@ -5,17 +5,22 @@
 #include "platform/StagedFile.h"
 
 #include "tests/common/textfile/TempFiles.h"
+#include "tests/platform/ScopedUmask.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
+#include <linux/posix_acl_xattr.h>
 #include <set>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -175,6 +180,100 @@ TEST(StagedFile, FilesStagedTogetherAreWrittenOutBeforeEitherIsReplaced)
     EXPECT_FALSE(late.commit());
     EXPECT_FALSE(late.isStaged());
     EXPECT_EQ(namesIn(tmp.dir()), (Names{"late.bin", "t.csv", "t.tbl"}));
+}
+
+mode_t modeOf(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777;
+}
+
+// Stages `bytes` for `path` and commits them; the mode of the staged file
+// before the commit in `staged` (07777 when nothing was staged).
+bool saveSeeingTheStagedMode(const std::string& path, const std::string& bytes, mode_t& staged)
+{
+    platform::StagedFile file;
+    if (!file.stage(path, bytes)) {
+        staged = 07777;
+        return false;
+    }
+    staged = modeOf(file.tempPath());
+    return file.commit();
+}
+
+TEST(StagedFile, ANewFileGetsTheModeTheUmaskGivesAReplacedOneKeepsItsOwn)
+{
+    struct Case {
+        const char* what;
+        mode_t mask;
+        mode_t existing;   // 0: the file is new
+        mode_t saved;
+    };
+    const Case cases[] = {
+        {"new, usual mask", 022, 0, 0644},
+        {"new, private mask", 077, 0, 0600},
+        {"new, group mask", 002, 0, 0664},
+        {"new, no mask", 0, 0, 0666},
+        {"replaced, wider than the mask allows", 077, 0604, 0604},
+        {"replaced, narrower than the mask allows", 0, 0600, 0600},
+    };
+    for (const Case& c : cases) {
+        TempFiles tmp;
+        const std::string file = tmp.path("data.bin");
+        if (c.existing != 0) {
+            tmp.write("data.bin", "old");
+            ASSERT_EQ(::chmod(file.c_str(), c.existing), 0) << c.what;
+        }
+        mode_t staged = 0;
+        {
+            ScopedUmask mask(c.mask);
+            ASSERT_TRUE(saveSeeingTheStagedMode(file, "new", staged)) << c.what;
+        }
+        EXPECT_EQ(staged, 0666 & ~c.mask) << c.what;
+        EXPECT_EQ(modeOf(file), c.saved) << c.what;
+        EXPECT_EQ(TempFiles::read(file), "new") << c.what;
+    }
+}
+
+// Gives `folder` a default ACL of owner, group and others only, with the
+// permission bits `mode` (rwx each). False when the file system has no ACLs.
+bool setDefaultAcl(const std::string& folder, mode_t mode)
+{
+    struct Acl {
+        posix_acl_xattr_header header;
+        posix_acl_xattr_entry entries[3];
+    };
+    const auto entry = [](std::uint16_t tag, unsigned perm) {
+        return posix_acl_xattr_entry{tag, static_cast<std::uint16_t>(perm & 7), static_cast<std::uint32_t>(ACL_UNDEFINED_ID)};
+    };
+    // The tags of the owner, the owning group and others.
+    const Acl acl{{POSIX_ACL_XATTR_VERSION}, {entry(0x01, mode >> 6), entry(0x04, mode >> 3), entry(0x20, mode)}};
+    return ::setxattr(folder.c_str(), "system.posix_acl_default", &acl, sizeof acl, 0) == 0;
+}
+
+TEST(StagedFile, ANewFileInAFolderWithADefaultAclGetsTheModeTheAclGives)
+{
+    TempFiles tmp;
+    if (!setDefaultAcl(tmp.dir(), 0664)) {
+        ASSERT_TRUE(errno == EOPNOTSUPP || errno == ENOTSUP) << "setxattr: errno " << errno;
+        GTEST_SKIP() << "the file system of " << tmp.dir() << " has no ACLs";
+    }
+    // A default ACL takes the umask's place: the private mask narrows nothing.
+    ScopedUmask mask(077);
+    mode_t staged = 0;
+    ASSERT_TRUE(saveSeeingTheStagedMode(tmp.path("new.bin"), "new", staged));
+    EXPECT_EQ(staged, 0664u);
+    EXPECT_EQ(modeOf(tmp.path("new.bin")), 0664u);
+    // A file created there by anyone else gets the same.
+    const int fd = ::open(tmp.path("other.bin").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_EQ(modeOf(tmp.path("other.bin")), 0664u);
+    // A replaced file keeps its own.
+    ASSERT_EQ(::chmod(tmp.path("new.bin").c_str(), 0640), 0);
+    ASSERT_TRUE(platform::writeFileAtomic(tmp.path("new.bin"), "newer"));
+    EXPECT_EQ(modeOf(tmp.path("new.bin")), 0640u);
+    EXPECT_EQ(TempFiles::read(tmp.path("new.bin")), "newer");
 }
 
 } // namespace
