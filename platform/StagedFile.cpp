@@ -17,8 +17,15 @@ namespace {
 // Names tried when the name drawn is taken or a clean-up keeps getting hold
 // of the new temporary file before its save does.
 constexpr int kCreateAttempts = 100;
-// The random part of a temporary file's name: letters and digits, each
-// equally likely.
+// A temporary file's name is ".<name>.~lundrax-XXXXXX": the mark makes it one
+// no user would choose, and <name> keeps only the first bytes of the file's
+// name, so that the whole fits in the 255 bytes a name may have. Files whose
+// names begin with the same 238 bytes share the pattern, so the clean-up of
+// one clears the leftovers of the other too; a save still writing keeps its
+// file by its lock.
+constexpr size_t kNameBytesKept = 238;
+constexpr char kTemporaryMark[] = ".~lundrax-";
+// The random part: letters and digits, each equally likely.
 constexpr size_t kRandomLength = 6;
 constexpr char kRandomLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr unsigned kRandomLetterCount = sizeof kRandomLetters - 1;
@@ -39,10 +46,12 @@ std::string nameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// ".<name>." before the random part of the temporary files of `target`.
+// ".<name>.~lundrax-" before the random part of the temporary files of
+// `target`, with <name> cut to its first kNameBytesKept bytes. A cut inside a
+// UTF-8 character is fine: the name is still one without '/' or NUL.
 std::string temporaryPrefix(const std::string& target)
 {
-    return "." + nameOf(target) + ".";
+    return "." + nameOf(target).substr(0, kNameBytesKept) + kTemporaryMark;
 }
 
 // A new random part from the kernel's random source, which every thread (and
