@@ -1,11 +1,15 @@
 #pragma once
 
 // The new content of a file, made ready beside it and then put in its place
-// in one step. stage() writes the bytes to a temporary file ".<name>.XXXXXX"
-// in the folder of the file the path leads to (through symbolic links) and
-// flushes it to the disk; commit() renames it over that file, which keeps its
-// permissions. Files staged together and then committed one after the other
-// differ only for the time between their renames.
+// in one step. stage() writes the bytes to a temporary file
+// ".<name>.~lundrax-XXXXXX" (<name> cut to its first 238 bytes, so that any
+// name the system allows has one; XXXXXX six random letters or digits) in the
+// folder of the file the path leads to (through symbolic links) and flushes it
+// to the disk; commit() renames it over that file, which keeps its
+// permissions. A new file gets those any new file gets (the umask, or the
+// folder's default ACL); the process's umask is never changed. Files staged
+// together and then committed one after the other differ only for the time
+// between their renames.
 //
 // A staged file is held with an exclusive flock() from its creation until it
 // is renamed or removed. A temporary file of that pattern that nobody holds
@@ -52,8 +56,10 @@ private:
 };
 
 // Removes the temporary files of saves of the file `path` leads to that were
-// cut short: regular files of its pattern ".<name>.XXXXXX" in its folder,
-// owned by this user, that no save holds. Nothing else is touched.
+// cut short: regular files of its pattern ".<name>.~lundrax-XXXXXX" (with the
+// same cut of <name>) in its folder, owned by this user, with no other name,
+// that no save holds. Nothing else is touched, not even files of the form
+// ".<name>.XXXXXX" that earlier versions of the program used.
 void removeAbandonedTemporaries(const std::string& path);
 
 } // namespace platform

@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -194,10 +195,18 @@ TEST_F(ImageTest, LeftoversOfSavesCutShortGoWhenTheirFileIsLoadedOrSaved)
 {
     const std::string table = copyExample("offline_pins.csv");
     const std::string image = copyExample("offline_pins.bin");
-    for (const char* name : {".offline_pins.csv.Ab12Cd", ".offline_pins.bin.Ab12Cd", ".saved.bin.Ab12Cd"})
+    for (const char* name : {".offline_pins.csv.~lundrax-Ab12Cd", ".offline_pins.bin.~lundrax-Ab12Cd",
+                             ".saved.bin.~lundrax-Ab12Cd"})
         writeFile(name, "partial");
+    // The user's own hidden files beside them, which no load or save touches;
+    // ".abc123" is also the form of leftovers of earlier versions, which are
+    // removed by hand.
+    const std::set<std::string> users = {".offline_pins.csv.backup", ".offline_pins.bin.backup",
+                                         ".offline_pins.bin.abc123", ".saved.bin.abc123"};
+    for (const std::string& name : users)
+        writeFile(name, "the user's");
     // A save of the image in another program, still writing its file.
-    const std::string writing = writeFile(".offline_pins.bin.Wr1t3s", "being written");
+    const std::string writing = writeFile(".offline_pins.bin.~lundrax-Wr1t3s", "being written");
     const int held = ::open(writing.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
@@ -208,15 +217,50 @@ TEST_F(ImageTest, LeftoversOfSavesCutShortGoWhenTheirFileIsLoadedOrSaved)
                 found.insert(entry.path().filename().string());
         return found;
     };
+    auto withUsers = [&](std::set<std::string> leftovers) {
+        leftovers.insert(users.begin(), users.end());
+        return leftovers;
+    };
 
     ASSERT_TRUE(controller->loadOfflineTable(table.c_str()));
-    EXPECT_EQ(names(), (std::set<std::string>{".offline_pins.bin.Ab12Cd", ".offline_pins.bin.Wr1t3s", ".saved.bin.Ab12Cd"}));
+    EXPECT_EQ(names(), withUsers({".offline_pins.bin.~lundrax-Ab12Cd", ".offline_pins.bin.~lundrax-Wr1t3s",
+                                  ".saved.bin.~lundrax-Ab12Cd"}));
     ASSERT_TRUE(loadImage(image));
-    EXPECT_EQ(names(), (std::set<std::string>{".offline_pins.bin.Wr1t3s", ".saved.bin.Ab12Cd"}));
+    EXPECT_EQ(names(), withUsers({".offline_pins.bin.~lundrax-Wr1t3s", ".saved.bin.~lundrax-Ab12Cd"}));
     ASSERT_EQ(controller->saveBin(path("saved.bin").c_str(), 0), 1);
-    EXPECT_EQ(names(), std::set<std::string>{".offline_pins.bin.Wr1t3s"});
+    EXPECT_EQ(names(), withUsers({".offline_pins.bin.~lundrax-Wr1t3s"}));
     ASSERT_EQ(controller->saveBin(image.c_str(), 0), 1);
-    EXPECT_EQ(names(), std::set<std::string>{".offline_pins.bin.Wr1t3s"});
+    EXPECT_EQ(names(), withUsers({".offline_pins.bin.~lundrax-Wr1t3s"}));
     EXPECT_EQ(TempFiles::read(writing), "being written");
+    for (const std::string& name : users)
+        EXPECT_EQ(TempFiles::read(path(name)), "the user's") << name;
     ::close(held);
+}
+
+TEST_F(ImageTest, AnImageIsSavedUnderANameOfAnyLengthTheSystemAllows)
+{
+    ASSERT_TRUE(controller->loadOfflineTable(copyExample("offline_pins.csv").c_str()));
+    ASSERT_TRUE(loadImage(copyExample("offline_pins.bin")));
+    edit("MaxX", 1111);
+    for (const size_t length : {size_t{200}, size_t{238}, size_t{248}, size_t{255}}) {
+        SCOPED_TRACE("a name of " + std::to_string(length) + " bytes");
+        const std::string name = std::string(length - 4, 'n') + ".bin";
+        const std::string kept = name.substr(0, 238);
+        // A leftover of a save of that name cut short, and the user's file.
+        const std::string leftover = writeFile("." + kept + ".~lundrax-Ab12Cd", "partial");
+        const std::string usersFile = writeFile("." + kept + ".backup", "the user's");
+
+        ASSERT_EQ(controller->saveBin(path(name).c_str(), 0), 1);   // new
+        EXPECT_EQ(slice(fileBytes(path(name)), 0x8000, 2), (Bytes{0x04, 0x57}));
+        EXPECT_FALSE(TempFiles::exists(leftover));
+        ASSERT_EQ(::truncate(path(name).c_str(), 0), 0);
+        ASSERT_EQ(controller->saveBin(path(name).c_str(), 0), 1);   // replaced
+        EXPECT_EQ(slice(fileBytes(path(name)), 0x8000, 2), (Bytes{0x04, 0x57}));
+        EXPECT_EQ(TempFiles::read(usersFile), "the user's");
+        fs::remove(path(name));
+        fs::remove(usersFile);
+    }
+    // Nothing else was left beside the image.
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
 }
