@@ -2,9 +2,10 @@
 
 // The "Firmware ID" dialog (dialog 130) over an FwIdEditForm: it shows the
 // form's fields (the read-only ones disabled) and forwards typing, a field
-// losing the focus (the form's check, which may put the previous text back)
-// and the buttons. OK with the focus still in a changed field checks that
-// field first; closing the dialog (Esc, Cancel) checks nothing more.
+// losing the focus (the form checks it when its text was changed, and a
+// refusal puts the record's value back) and the buttons. OK with the focus
+// still in a changed field checks that field first; closing the dialog (Esc,
+// Cancel) checks nothing more.
 
 #include "app/model/dialogs/FwIdEditForm.h"
 

@@ -189,6 +189,7 @@ void FwIdEditForm::initDialog()
     text(FwIdField::Pid) = hexText(record_.pid, 4);
     text(FwIdField::RevId) = hexText(record_.revId, 4);
     text(FwIdField::FwSettingId) = hexText(record_.fwSettingId, 4);
+    focusTexts_ = texts_;
 }
 
 bool FwIdEditForm::refuse(FwIdField field, const char* message, const std::string& restore)
@@ -205,6 +206,18 @@ void FwIdEditForm::showRevId()
 }
 
 bool FwIdEditForm::focusOut(FwIdField field)
+{
+    std::string& before = focusTexts_[slotOf(field)];
+    if (fieldText(field) == before)
+        return true;
+    const bool accepted = check(field);
+    // What it shows now (the accepted typed text, or the record's value after
+    // a refusal) is what it holds when it next takes the focus.
+    before = fieldText(field);
+    return accepted;
+}
+
+bool FwIdEditForm::check(FwIdField field)
 {
     switch (field) {
     case FwIdField::ItoVendor: return checkItoVendor();
@@ -267,6 +280,7 @@ bool FwIdEditForm::checkVersionId()
     if (value < 0 || value >= 0x100)
         return refuse(FwIdField::VersionId, kVersionTooLarge, versionText_);
     record_.versionId = static_cast<int>(value);
+    versionText_ = hexText(record_.versionId, 2);
     showRevId();
     return true;
 }

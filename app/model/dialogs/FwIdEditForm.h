@@ -2,8 +2,12 @@
 
 // The logic of the "Firmware ID" dialog (dialog 130): it shows the firmware
 // identity of one image and lets the user change the items that belong to the
-// firmware build. Every editable field is checked when it loses the focus; a
-// refused value shows a message and the field gets its previous text back.
+// firmware build. An editable field whose text was changed is checked when it
+// loses the focus; a refused value shows a message and the field shows the
+// value the record holds again. A field left as it was is neither checked nor
+// stored, so OK changes only what the user changed: the shown ITO size "07.0"
+// of a stored "070" is not turned into " 70", and RevID is recomputed only
+// when a version field was changed.
 // The form edits only its own copy of the record, which holds nothing but
 // what the checks accepted; the caller reads it after OK.
 //
@@ -90,17 +94,20 @@ public:
     const std::string& fieldText(FwIdField field) const;
     // The user typed into the field.
     void setFieldText(FwIdField field, const std::string& text);
-    // The field lost the focus: runs its check. False when the value was
-    // refused (after the message, the field showing its previous text again);
-    // true when it was taken, and for fields that have no check.
+    // The field lost the focus: runs its check when its text differs from
+    // the text it held when it took the focus. False when the value was
+    // refused (after the message, the field showing the text of the value the
+    // record holds); true when it was taken, when the text was not changed,
+    // and for fields that have no check.
     bool focusOut(FwIdField field);
     // The OK button. A field that still has the focus (Enter pressed in it)
-    // is checked first, as leaving it would; false when that refuses the
-    // value, and the dialog stays open.
+    // is treated first as leaving it would be (checked only when changed);
+    // false when that refuses the value, and the dialog stays open.
     bool okClicked(std::optional<FwIdField> focused = std::nullopt);
 
-    // The ITO size as the field shows it when accepted or restored ("%2d.%d"
-    // of an accepted size), and the version as shown when the dialog opened.
+    // The ITO size and the version as a refusal shows them: the text of the
+    // value the record holds ("%2d.%d" of the ITO size, "%02X" of the
+    // version).
     const std::string& itoSizeText() const { return itoSizeText_; }
     const std::string& versionText() const { return versionText_; }
 
@@ -109,6 +116,8 @@ private:
     // The field gets back `restore` after `message`; always false.
     bool refuse(FwIdField field, const char* message, const std::string& restore);
     void showRevId();
+    // The field's check, whatever its text.
+    bool check(FwIdField field);
 
     bool checkItoVendor();
     bool checkItoSize();
@@ -126,4 +135,9 @@ private:
     std::string itoSizeText_;
     std::string versionText_;
     std::array<std::string, kFieldCount> texts_{};
+    // The text each field held when it last took the focus. Only typing into
+    // the field that has the focus changes a field's text besides the form
+    // itself, and every focus loss ends in focusOut (or okClicked), so that
+    // is the text the form left in it when it opened or last checked it.
+    std::array<std::string, kFieldCount> focusTexts_{};
 };

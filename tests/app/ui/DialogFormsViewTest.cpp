@@ -49,9 +49,12 @@ std::vector<std::string> itemsOf(QListWidget* list)
 
 class FwIdDialogTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { openWith(sampleRecord()); }
+
+    void openWith(const FwIdRecord& record)
     {
-        form.setRecord(sampleRecord());
+        dialog.reset();
+        form.setRecord(record);
         form.setChipModel(kChipKez);
         form.setBuildCount(7);
         dialog = std::make_unique<DlgEditFwId>(form);
@@ -142,6 +145,52 @@ TEST_F(FwIdDialogTest, EnterInAChangedFieldChecksItBeforeClosing)
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(form.getRecord().pid, 0xABCD);
     EXPECT_EQ(prompt.texts().size(), 1u);
+}
+
+TEST_F(FwIdDialogTest, TabbingThroughEveryFieldThenEnterChangesNothing)
+{
+    // ITO size "070" (shown "07.0") and a RevID that is not version and minor
+    // version combined: checking a field would change the record.
+    FwIdRecord odd = sampleRecord();
+    put(odd.itoSize, "070");
+    odd.revId = 0xBEEF;
+    openWith(odd);
+    std::vector<std::string> texts;
+    for (F f : FwIdEditForm::fields())
+        texts.push_back(edit(f)->text().toStdString());
+
+    std::vector<F> editable;
+    for (F f : FwIdEditForm::fields()) {
+        if (FwIdEditForm::isEditable(f))
+            editable.push_back(f);
+    }
+    edit(editable.front())->setFocus();
+    for (F f : editable) {
+        ASSERT_TRUE(edit(f)->hasFocus()) << static_cast<int>(f);
+        QTest::keyClick(edit(f), f == editable.back() ? Qt::Key_Return : Qt::Key_Tab);
+    }
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_TRUE(prompt.texts().empty());
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(edit(FwIdEditForm::fields()[i])->text().toStdString(), texts[i]) << i;
+    const FwIdRecord r = form.getRecord();
+    EXPECT_STREQ(r.itoSize, "070");
+    EXPECT_EQ(r.revId, 0xBEEF);
+    EXPECT_STREQ(r.itoVendor, odd.itoVendor);
+    EXPECT_EQ(r.taskId, odd.taskId);
+    EXPECT_EQ(r.versionId, odd.versionId);
+    EXPECT_EQ(r.minorVersionId, odd.minorVersionId);
+    EXPECT_EQ(r.pid, odd.pid);
+    EXPECT_STREQ(r.attribute, odd.attribute);
+
+    // A field changed on the way is still checked when it is left.
+    openWith(odd);
+    typeInto(F::ItoSize, "5.5");
+    QTest::keyClick(edit(F::ItoSize), Qt::Key_Tab);
+    EXPECT_TRUE(edit(F::VersionId)->hasFocus());
+    EXPECT_STREQ(form.getRecord().itoSize, " 55");
+    EXPECT_EQ(edit(F::RevId)->text(), "BEEF");
 }
 
 TEST_F(FwIdDialogTest, EscapeClosesWithoutCheckingThePendingField)

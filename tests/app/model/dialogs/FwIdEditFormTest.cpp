@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <cstdio>
 #include <functional>
@@ -138,7 +139,7 @@ TEST_F(FwIdEditFormTest, EachFieldsLimitsMessagesAndRestoredTexts)
         {F::ItoVendor, kChipVyl, "ABCDEFGHIJKL", false, vendor, "QXO", none},
         // ITO size: 0 to 99 with at most one digit after an optional ".".
         {F::ItoSize, kChipVyl, "5.5", true, "", "5.5", [](FwIdRecord& r) { put(r.itoSize, " 55"); }},
-        {F::ItoSize, kChipVyl, " 5.5", true, "", " 5.5", [](FwIdRecord& r) { put(r.itoSize, " 55"); }},
+        {F::ItoSize, kChipVyl, " 9.5", true, "", " 9.5", [](FwIdRecord& r) { put(r.itoSize, " 95"); }},
         {F::ItoSize, kChipVyl, "12.3", true, "", "12.3", [](FwIdRecord& r) { put(r.itoSize, "123"); }},
         {F::ItoSize, kChipVyl, "7", true, "", "7", [](FwIdRecord& r) { put(r.itoSize, " 70"); }},
         {F::ItoSize, kChipVyl, "7.", true, "", "7.", [](FwIdRecord& r) { put(r.itoSize, " 70"); }},
@@ -227,7 +228,7 @@ TEST_F(FwIdEditFormTest, EachFieldsLimitsMessagesAndRestoredTexts)
     }
 }
 
-TEST_F(FwIdEditFormTest, RefusalsRestoreTheOpeningVersionButTheCurrentOtherValues)
+TEST_F(FwIdEditFormTest, ARefusalShowsTheValueTheRecordHolds)
 {
     open(kChipKez);
     ASSERT_TRUE(leave(F::VersionId, "2"));
@@ -235,28 +236,146 @@ TEST_F(FwIdEditFormTest, RefusalsRestoreTheOpeningVersionButTheCurrentOtherValue
     ASSERT_TRUE(leave(F::TaskId, "beef"));
     ASSERT_TRUE(leave(F::ItoSize, "9.1"));
     ASSERT_TRUE(leave(F::ItoVendor, "CPT"));
+    ASSERT_TRUE(leave(F::Pid, "0x4d"));
     EXPECT_EQ(form.fieldText(F::RevId), "0205");
 
-    EXPECT_FALSE(leave(F::VersionId, "100"));
-    EXPECT_EQ(form.fieldText(F::VersionId), "01");   // the text shown at opening
-    EXPECT_FALSE(leave(F::MinorVersionId, "10"));
-    EXPECT_EQ(form.fieldText(F::MinorVersionId), "05");
-    EXPECT_FALSE(leave(F::TaskId, "10000"));
-    EXPECT_EQ(form.fieldText(F::TaskId), "BEEF");
-    EXPECT_FALSE(leave(F::ItoSize, "100"));
-    EXPECT_EQ(form.fieldText(F::ItoSize), " 9.1");
-    EXPECT_FALSE(leave(F::ItoVendor, "TOOLONG"));
-    EXPECT_EQ(form.fieldText(F::ItoVendor), "CPT");
+    // Each field shows the last accepted value, not its text at opening.
+    struct Refusal {
+        F field;
+        std::string typed;
+        std::string message;
+        std::string shown;
+    };
+    const std::vector<Refusal> refusals = {
+        {F::VersionId, "100", FwIdEditForm::kVersionTooLarge, "02"},
+        {F::MinorVersionId, "10", FwIdEditForm::kMinorTooLargeKez, "05"},
+        {F::TaskId, "10000", FwIdEditForm::kTaskIdTooLarge, "BEEF"},
+        {F::ItoSize, "100", FwIdEditForm::kSizeTooLong, " 9.1"},
+        {F::ItoVendor, "TOOLONG", FwIdEditForm::kVendorTooLong, "CPT"},
+        {F::Pid, "10000", FwIdEditForm::kPidTooLarge, "004D"},
+    };
+    std::vector<std::string> messages;
+    for (const Refusal& r : refusals) {
+        EXPECT_FALSE(leave(r.field, r.typed)) << r.typed;
+        messages.push_back(r.message);
+    }
+    for (const Refusal& r : refusals)
+        EXPECT_EQ(form.fieldText(r.field), r.shown) << r.typed;
+    EXPECT_EQ(form.itoSizeText(), " 9.1");
+    EXPECT_EQ(form.versionText(), "02");
+    EXPECT_EQ(prompt.texts(), messages);
 
-    // The record keeps what was accepted.
-    const FwIdRecord r = form.getRecord();
-    EXPECT_EQ(r.versionId, 2);
-    EXPECT_EQ(r.minorVersionId, 5);
-    EXPECT_EQ(r.revId, 0x0205);
-    EXPECT_EQ(r.taskId, 0xBEEF);
-    EXPECT_STREQ(r.itoSize, " 91");
-    EXPECT_STREQ(r.itoVendor, "CPT");
-    EXPECT_EQ(prompt.texts().size(), 5u);
+    // The record keeps what was accepted, and leaving a field again as the
+    // refusal left it is no change: no second message.
+    for (const Refusal& r : refusals)
+        EXPECT_TRUE(form.focusOut(r.field)) << r.typed;
+    EXPECT_TRUE(form.okClicked(F::VersionId));
+    EXPECT_EQ(prompt.texts(), messages);
+    FwIdRecord accepted = sampleRecord();
+    accepted.versionId = 2;
+    accepted.minorVersionId = 5;
+    accepted.revId = 0x0205;
+    accepted.taskId = 0xBEEF;
+    put(accepted.itoSize, " 91");
+    put(accepted.itoVendor, "CPT");
+    accepted.pid = 0x4D;
+    EXPECT_EQ(describe(form.getRecord()), describe(accepted));
+}
+
+TEST_F(FwIdEditFormTest, AFieldLeftAsItWasIsNeitherCheckedNorStored)
+{
+    // Every editable field shows a value that its check would refuse or
+    // store differently, and RevID is not version and minor version
+    // combined: a check, a store or a RevID recompute would show.
+    FwIdRecord odd = sampleRecord();
+    odd.taskId = 0x12345;
+    put(odd.itoVendor, "QXOVX");
+    put(odd.itoSize, "070");
+    odd.minorVersionId = 0x1F;   // Kez: below 0x10
+    put(odd.attribute, std::string(49, 'a').c_str());
+    odd.pid = 0x10000;
+    odd.revId = 0xBEEF;
+
+    enum class Way { Untouched, TypedBack };
+    for (F field : FwIdEditForm::fields()) {
+        if (!FwIdEditForm::isEditable(field))
+            continue;
+        for (Way way : {Way::Untouched, Way::TypedBack}) {
+            for (bool enter : {false, true}) {
+                prompt.clear();
+                open(kChipKez, odd);
+                const std::string what = std::to_string(static_cast<int>(field))
+                                         + (way == Way::TypedBack ? " typed back" : " untouched")
+                                         + (enter ? " Enter" : " left");
+                std::array<std::string, FwIdEditForm::kFieldCount> texts;
+                for (std::size_t i = 0; i < texts.size(); ++i)
+                    texts[i] = form.fieldText(FwIdEditForm::fields()[i]);
+                if (way == Way::TypedBack) {
+                    const std::string before = form.fieldText(field);
+                    form.setFieldText(field, "1");
+                    form.setFieldText(field, before);
+                }
+                EXPECT_TRUE(enter ? form.okClicked(field) : form.focusOut(field)) << what;
+                EXPECT_TRUE(prompt.texts().empty()) << what;
+                EXPECT_EQ(describe(form.getRecord()), describe(odd)) << what;
+                for (std::size_t i = 0; i < texts.size(); ++i)
+                    EXPECT_EQ(form.fieldText(FwIdEditForm::fields()[i]), texts[i]) << what << " " << i;
+            }
+        }
+    }
+    EXPECT_EQ(form.fieldText(F::ItoSize), "07.0");
+    EXPECT_EQ(form.fieldText(F::RevId), "BEEF");
+}
+
+TEST_F(FwIdEditFormTest, AChangedFieldIsCheckedAndStoredAsBefore)
+{
+    // ITO size "070" and a RevID that is not version and minor version
+    // combined: a changed text is checked by its rules, even one that reads
+    // as the value already held.
+    FwIdRecord odd = sampleRecord();
+    put(odd.itoSize, "070");
+    odd.revId = 0xBEEF;
+    struct Case {
+        F field;
+        std::string typed;
+        std::string message;   // empty: accepted
+        std::string shown;     // the field afterwards
+        std::function<void(FwIdRecord&)> change;
+    };
+    const auto none = [](FwIdRecord&) {};
+    const std::vector<Case> cases = {
+        {F::ItoSize, "5.5", "", "5.5", [](FwIdRecord& r) { put(r.itoSize, " 55"); }},
+        {F::ItoSize, "7", "", "7", [](FwIdRecord& r) { put(r.itoSize, " 70"); }},
+        {F::ItoSize, "07.0 ", FwIdEditForm::kSizeTooLong, "07.0", none},
+        {F::ItoSize, "", FwIdEditForm::kSizeEmpty, "07.0", none},
+        {F::VersionId, "1", "", "1", [](FwIdRecord& r) { r.revId = 0x0103; }},
+        {F::VersionId, "2", "", "2",
+         [](FwIdRecord& r) {
+             r.versionId = 2;
+             r.revId = 0x0203;
+         }},
+        {F::VersionId, "100", FwIdEditForm::kVersionTooLarge, "01", none},
+        {F::MinorVersionId, "3", "", "3", [](FwIdRecord& r) { r.revId = 0x0103; }},
+        {F::MinorVersionId, "100", FwIdEditForm::kMinorTooLargeVyl, "03", none},
+        {F::TaskId, "12ab", "", "12ab", none},
+        {F::TaskId, "beef", "", "beef", [](FwIdRecord& r) { r.taskId = 0xBEEF; }},
+        {F::Pid, "10000", FwIdEditForm::kPidTooLarge, "5678", none},
+    };
+    for (const Case& c : cases) {
+        prompt.clear();
+        open(kChipVyl, odd);
+        const std::string what = std::to_string(static_cast<int>(c.field)) + " '" + c.typed + "'";
+        EXPECT_EQ(leave(c.field, c.typed), c.message.empty()) << what;
+        EXPECT_EQ(prompt.texts(), c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message})
+            << what;
+        EXPECT_EQ(form.fieldText(c.field), c.shown) << what;
+        FwIdRecord expected = odd;
+        c.change(expected);
+        EXPECT_EQ(describe(form.getRecord()), describe(expected)) << what;
+        char rev[8];
+        std::snprintf(rev, sizeof rev, "%04X", expected.revId);
+        EXPECT_EQ(form.fieldText(F::RevId), rev) << what;
+    }
 }
 
 TEST_F(FwIdEditFormTest, OkChecksTheFieldThatStillHasTheFocus)

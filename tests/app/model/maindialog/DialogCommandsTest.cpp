@@ -7,6 +7,8 @@
 #include "app/model/dialogs/PinOrderSetForm.h"
 #include "tests/app/model/maindialog/CommandsTestSupport.h"
 
+#include <optional>
+
 namespace {
 
 using Typed = std::vector<std::pair<FwIdField, std::string>>;
@@ -30,6 +32,57 @@ protected:
             return ok && form.okClicked() ? PromptAnswer::Ok : PromptAnswer::Cancel;
         });
     }
+
+    // The next firmware-ID dialog: the focus moves through every editable
+    // field without typing, then OK; with `enter` it is pressed as Enter in
+    // the last field, which keeps the focus.
+    void scriptUntouched(bool enter)
+    {
+        prompt.scriptModal([this, enter](ModalForm& modal) {
+            auto& form = dynamic_cast<FwIdEditForm&>(modal);
+            form.initDialog();
+            opened = form.getRecord();
+            std::optional<FwIdField> focused;
+            for (FwIdField field : FwIdEditForm::fields()) {
+                if (!FwIdEditForm::isEditable(field))
+                    continue;
+                if (focused)
+                    form.focusOut(*focused);
+                focused = field;
+            }
+            if (!enter)
+                form.focusOut(*focused);
+            return form.okClicked(enter ? focused : std::nullopt) ? PromptAnswer::Ok : PromptAnswer::Cancel;
+        });
+    }
+
+    // A copy of the example image under `name` whose identity has the ITO
+    // size "070", version 5.0, the given task id and a RevID that is not
+    // version and minor version combined.
+    std::string oddIdentityImage(const std::string& name, int taskId, int revId)
+    {
+        const std::string file = copyExampleAs("offline_pins.bin", name);
+        const std::vector<std::pair<long, int>> bytes = {
+            {kIdAddress + 1, '0'},         {kIdAddress + 2, '7'},          {kIdAddress + 3, '0'},
+            {kIdAddress + 8, taskId >> 8}, {kIdAddress + 9, taskId & 0xFF}, {kIdAddress + 12, 0x05},
+            {kIdAddress + 13, 0x00},       {kVidAddress + 4, revId & 0xFF}, {kVidAddress + 5, revId >> 8},
+        };
+        for (const auto& [offset, value] : bytes)
+            putByte(name, offset, static_cast<unsigned char>(value));
+        return file;
+    }
+
+    // What closing the dialog asks, the user answering No.
+    Texts askedOnClose()
+    {
+        prompt.clear();
+        prompt.script({PromptAnswer::No});
+        dlg->onCancel();
+        return prompt.texts();
+    }
+
+    // The example table's VID/PID/RevID block (its chip family's address).
+    static constexpr long kVidAddress = 0x5408;
 
     FwIdRecord opened;
     int openedBuildCount = -1;
@@ -124,6 +177,58 @@ TEST_F(DialogCommandsTest, EditIdForAllImagesWritesTheCommonFieldsIntoEach)
     click(kEditId);
     EXPECT_EQ(prompt.texts(), Texts{"The chip IDs are different"});
     EXPECT_EQ(prompt.modalRuns(), 0);
+}
+
+TEST_F(DialogCommandsTest, EditIdLeftAsItWasChangesNoByte)
+{
+    struct Case {
+        const char* what;
+        int entry;   // in the image list: 0 all images, 1 a.bin, 2 b.bin
+        bool enter;
+    };
+    const Case cases[] = {
+        {"a.bin chosen, OK clicked", 1, false},
+        {"b.bin chosen, Enter in the last field", 2, true},
+        {"all images chosen, Enter in the last field", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CLundraxDlg& d = started();
+        loadTable("offline_pins.csv");
+        load(kLoadImages, {oddIdentityImage("a.bin", 0x1234, 0xBEEF), oddIdentityImage("b.bin", 0x4321, 0x2345)});
+        ASSERT_NE(bytes("a.bin"), bytes("b.bin"));
+        choose(kImageCombo, c.entry);
+        const int current = d.controller.getSelectedBin(0);
+        ASSERT_STREQ(d.controller.getFwIdRecord(current).itoSize, "070");
+        const std::string fileName = text(kFwFileName);
+        prompt.clear();
+
+        scriptUntouched(c.enter);
+        click(kEditId);
+        ASSERT_EQ(prompt.modalRuns(), 1);
+        EXPECT_TRUE(prompt.texts().empty());
+        EXPECT_EQ(opened.revId, current == 0 ? 0xBEEF : 0x2345);
+        EXPECT_STREQ(d.controller.getFwIdRecord(current).itoSize, "070");
+        EXPECT_EQ(d.controller.getFwIdRecord(current).revId, opened.revId);
+        EXPECT_EQ(text(kFwFileName), fileName);
+        EXPECT_NE(fileName.find("_070_"), std::string::npos) << fileName;
+        // The image the dialog showed is left byte for byte.
+        const std::string shown = current == 0 ? "a.bin" : "b.bin";
+        EXPECT_EQ(bytes("tmpBinary_" + shown), bytes(shown));
+        if (c.entry != 0) {
+            EXPECT_EQ(bytes("tmpBinary_a.bin"), bytes("a.bin"));
+            EXPECT_EQ(bytes("tmpBinary_b.bin"), bytes("b.bin"));
+            EXPECT_EQ(askedOnClose(), Texts{});
+            EXPECT_TRUE(d.window().ended);
+        } else {
+            // The other image takes the first one's fields, task id and
+            // RevID included, which here is all it differed in.
+            EXPECT_EQ(bytes("tmpBinary_b.bin"), bytes("a.bin"));
+            EXPECT_EQ(askedOnClose(),
+                      Texts{"The images b.bin have changes that are not saved. Close anyway?"});
+            EXPECT_FALSE(d.window().ended);
+        }
+    }
 }
 
 TEST_F(DialogCommandsTest, SetValueTakesBothPinOrderTexts)
