@@ -96,14 +96,20 @@ public:
     // Every change the user or the RAM write worker makes to a record goes
     // through a command on the undo stack. The stacks are locked only while
     // commands move between them; a command runs outside the lock, so its
-    // observers may wait for the UI thread. editRecord may run on the RAM
-    // worker while the UI thread undoes or redoes.
+    // observers may wait for the UI thread. recordRamWrite runs on the RAM
+    // write worker while the UI thread undoes or redoes.
     //
     // Empties the redo stack, runs the command and keeps it on the undo stack;
     // the controller owns it. A command whose record is not there is dropped.
     void executeCommand(Command* command);
-    // Replaces record `index` through an EditCommand.
+    // Replaces record `index` through an EditCommand; undoing it restores
+    // the record as the table held it.
     void editRecord(int index, const FwRecord& record);
+    // The RAM write worker's entry for record `index`, written and read back
+    // (`record` as the table holds it now): an EditCommand that keeps the
+    // state before the write, so undoing it writes the previous RAM value
+    // back and redoing it writes the new one again.
+    void recordRamWrite(int index, const FwRecord& record);
     // Inserts the record at `index` through an AddCommand (out of range:
     // appended).
     void addRecord(int index, const FwRecord& record);

@@ -61,6 +61,11 @@ void FwRecordController::editRecord(int index, const FwRecord& record)
     executeCommand(new EditCommand(table.get(), index, record));
 }
 
+void FwRecordController::recordRamWrite(int index, const FwRecord& record)
+{
+    executeCommand(new EditCommand(table.get(), index, record, EditCommand::Kind::RamWrite));
+}
+
 void FwRecordController::addRecord(int index, const FwRecord& record)
 {
     executeCommand(new AddCommand(table.get(), index, record));

@@ -214,7 +214,7 @@ int WriteValuesThreadProc(CLundraxDlg* dlg)
         if (controller.writeRecordToRam(i, false) < 0)
             break;
         controller.rereadRecordFromRam(i, true);
-        controller.editRecord(i, controller.getRecord(i));
+        controller.recordRamWrite(i, controller.getRecord(i));
         dlg->postProgressMessage(WM_PROGRESS_STEP, written);
         ++written;
     }

@@ -2,10 +2,11 @@
 
 #include <cstring>
 
-EditCommand::EditCommand(FwRecordTable* table_, int index_, const FwRecord& newRecord_)
+EditCommand::EditCommand(FwRecordTable* table_, int index_, const FwRecord& newRecord_, Kind kind_)
     : table(table_)
     , newRecord(newRecord_)
     , index(index_)
+    , kind(kind_)
 {
 }
 
@@ -18,11 +19,16 @@ void EditCommand::execute()
 {
     oldRecord = table->getRecord(index);
     table->setRecord(index, newRecord, true);
+    if (kind != Kind::RamWrite)
+        return;
     // The RAM write worker stores the record it read back (past := the RAM
     // value before, current := the value read back, new empty) before it
     // records the edit, so old and new agree in all three texts. Shifting
     // the kept record back one step makes it the state before the write:
     // new = the value written, current = the RAM value before, past empty.
+    // A page edit re-reads RAM too, so its texts may agree as well; it is not
+    // shifted, or undoing it would write the RAM value before into the
+    // controller.
     if (std::strcmp(oldRecord.newValue, newRecord.newValue) == 0
         && std::strcmp(oldRecord.currentValue, newRecord.currentValue) == 0
         && std::strcmp(oldRecord.pastValue, newRecord.pastValue) == 0) {

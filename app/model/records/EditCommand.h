@@ -7,11 +7,16 @@
 
 class EditCommand : public Command {
 public:
-    EditCommand(FwRecordTable* table, int index, const FwRecord& newRecord);
+    // Who made the edit. The RAM write worker records each record it wrote
+    // after reading it back (see execute); every other edit is plain.
+    enum class Kind { Plain, RamWrite };
 
-    // Keeps the record standing at the index, stores the new one with
-    // notification, and shifts the kept record's value history back one step
-    // when both agree in all three RAM texts (see the .cpp).
+    EditCommand(FwRecordTable* table, int index, const FwRecord& newRecord, Kind kind = Kind::Plain);
+
+    // Keeps the record standing at the index and stores the new one with
+    // notification. A RAM write entry also shifts the kept record's value
+    // history back one step when both agree in all three RAM texts (see the
+    // .cpp); a plain edit keeps the record as the table held it.
     void execute() override;
     // Stores the kept record back with notification.
     void unexecute() override;
@@ -25,4 +30,5 @@ private:
     FwRecord newRecord;
     FwRecord oldRecord;
     int index;
+    Kind kind;
 };

@@ -94,7 +94,7 @@ protected:
             if (controller->writeRecordToRam(i, false) < 0)
                 break;
             controller->rereadRecordFromRam(i, true);
-            controller->editRecord(i, controller->getRecord(i));
+            controller->recordRamWrite(i, controller->getRecord(i));
         }
     }
 

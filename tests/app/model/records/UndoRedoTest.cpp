@@ -32,17 +32,15 @@ TEST_F(UndoRedo, ImageEditsRoundTripThroughEverySelectedImage)
     EXPECT_EQ(record("MaxX").values, (std::vector<int>{1280, 1280}));
     EXPECT_EQ(fileBytes(controller->workBinPaths[0]), original[0]);
     EXPECT_EQ(fileBytes(controller->workBinPaths[1]), original[1]);
-    // The edit left the RAM texts as they were, so the kept record was shifted
-    // back one step: its "Current Value" is the empty "Past Value", which is
-    // never written.
-    EXPECT_EQ(texts("MaxX"), "1024//");
+    // An edit of image values alone leaves the RAM texts as they were and
+    // writes nothing into the device, either way.
+    EXPECT_EQ(texts("MaxX"), "/1024/");
     EXPECT_EQ(virtualDevice().callTexts(), Calls{});
     controller->redo();
     EXPECT_EQ(record("MaxX").values, (std::vector<int>{1111, 2222}));
     EXPECT_EQ(texts("MaxX"), "/1024/");
     EXPECT_EQ(slice(fileBytes(controller->workBinPaths[1]), 0x8000, 2), (Bytes{0x08, 0xAE}));
-    // Redo writes the value RAM holds anyway.
-    EXPECT_EQ(virtualDevice().callTexts(), (Calls{rw(0x00, 0x04000000, 0xFFFF0000)}));
+    EXPECT_EQ(virtualDevice().callTexts(), Calls{});
     EXPECT_EQ(virtualDevice().word(0x00), 0x04000258u);
     EXPECT_EQ(controller->undoStack.size(), 1u);
     EXPECT_TRUE(controller->redoStack.empty());
@@ -209,7 +207,7 @@ TEST_F(UndoRedo, AnAddTheFullTableRefusedIsNeverUndone)
     EXPECT_TRUE(controller->redoStack.empty());
 }
 
-TEST(EditCommandHistory, ShiftsTheKeptRecordOnlyWhenAllThreeTextsAgree)
+TEST(EditCommandHistory, OnlyARamWriteEntryShiftsTheKeptRecordAndOnlyWhenAllThreeTextsAgree)
 {
     FwRecordTable table;
     FwRecord stored = createRecord();
@@ -219,16 +217,21 @@ TEST(EditCommandHistory, ShiftsTheKeptRecordOnlyWhenAllThreeTextsAgree)
     stored.written = true;
     table.insertRecord(0, stored, false);
 
+    using Kind = EditCommand::Kind;
     struct Case {
         const char* name;
+        Kind kind;
         const char* newTexts[3];   // new, current, past of the edit
         const char* oldTexts[3];   // of the kept record afterwards
     };
     const Case cases[] = {
-        {"re-read record", {"", "700", "600"}, {"700", "600", ""}},
-        {"new value differs", {"5", "700", "600"}, {"", "700", "600"}},
-        {"current value differs", {"", "701", "600"}, {"", "700", "600"}},
-        {"past value differs", {"", "700", "6"}, {"", "700", "600"}},
+        {"re-read record", Kind::RamWrite, {"", "700", "600"}, {"700", "600", ""}},
+        {"new value differs", Kind::RamWrite, {"5", "700", "600"}, {"", "700", "600"}},
+        {"current value differs", Kind::RamWrite, {"", "701", "600"}, {"", "700", "600"}},
+        {"past value differs", Kind::RamWrite, {"", "700", "6"}, {"", "700", "600"}},
+        // A plain edit keeps the record as the table held it, agreeing or not.
+        {"plain, texts agree", Kind::Plain, {"", "700", "600"}, {"", "700", "600"}},
+        {"plain, current value differs", Kind::Plain, {"", "701", "600"}, {"", "700", "600"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -238,15 +241,25 @@ TEST(EditCommandHistory, ShiftsTheKeptRecordOnlyWhenAllThreeTextsAgree)
         setText(edit.currentValue, c.newTexts[1]);
         setText(edit.pastValue, c.newTexts[2]);
         edit.written = false;
-        EditCommand command(&table, 0, edit);
-        command.execute();
-        const FwRecord old = command.getOldRecord();
-        EXPECT_STREQ(old.newValue, c.oldTexts[0]);
-        EXPECT_STREQ(old.currentValue, c.oldTexts[1]);
-        EXPECT_STREQ(old.pastValue, c.oldTexts[2]);
-        EXPECT_TRUE(old.written);                                // flags as read
-        EXPECT_STREQ(table.getRecord(0).currentValue, c.newTexts[1]);   // the table holds the edit
-        EXPECT_FALSE(table.getRecord(0).written);
+        EditCommand command(&table, 0, edit, c.kind);
+        // Redo runs execute again on the record undo stored back, and keeps
+        // the same record.
+        for (const char* pass : {"execute", "execute after unexecute"}) {
+            SCOPED_TRACE(pass);
+            command.execute();
+            const FwRecord old = command.getOldRecord();
+            EXPECT_STREQ(old.newValue, c.oldTexts[0]);
+            EXPECT_STREQ(old.currentValue, c.oldTexts[1]);
+            EXPECT_STREQ(old.pastValue, c.oldTexts[2]);
+            EXPECT_TRUE(old.written);                                       // flags as read
+            EXPECT_STREQ(table.getRecord(0).currentValue, c.newTexts[1]);   // the table holds the edit
+            EXPECT_FALSE(table.getRecord(0).written);
+            command.unexecute();
+            EXPECT_STREQ(table.getRecord(0).newValue, c.oldTexts[0]);
+            EXPECT_STREQ(table.getRecord(0).currentValue, c.oldTexts[1]);
+            EXPECT_STREQ(table.getRecord(0).pastValue, c.oldTexts[2]);
+            EXPECT_TRUE(table.getRecord(0).written);
+        }
     }
 }
 
