@@ -322,6 +322,30 @@ TEST_F(DeviceCommandsTest, TheWriteWorkerWritesTheChangedRecordsUntilTheFirstFai
     }
 }
 
+TEST_F(DeviceCommandsTest, UndoAndRedoOfAWrittenRecordWriteItsTwoValuesIntoTheDevice)
+{
+    CLundraxDlg& d = ready();
+    connectAndRead();
+    setNewValue("MaxY", "700");
+    d.dispatch(kWriteNewValue, ControlEvent::Clicked);
+    finishWorker();
+    ASSERT_EQ(ramTexts("MaxY"), "/700/600 written");
+    device().clearCalls();
+
+    // Undo brings back the state before the write: the value written as the
+    // new one, the RAM value before as the current one, which goes back into
+    // the device. Redo writes the new value again.
+    d.dispatch(kUndo, ControlEvent::Clicked);
+    EXPECT_EQ(ramTexts("MaxY"), "700/600/ written");
+    EXPECT_EQ(device().callTexts(), Texts{rw(0x00, 600, 0x0000ffff)});
+    EXPECT_EQ(device().word(0), 0x04000258u);
+    device().clearCalls();
+    d.dispatch(kRedo, ControlEvent::Clicked);
+    EXPECT_EQ(ramTexts("MaxY"), "/700/600 written");
+    EXPECT_EQ(device().callTexts(), Texts{rw(0x00, 700, 0x0000ffff)});
+    EXPECT_EQ(device().word(0), 0x040002bcu);
+}
+
 TEST_F(DeviceCommandsTest, NothingStartsWithoutWorkOrWhileBusy)
 {
     CLundraxDlg& d = ready();

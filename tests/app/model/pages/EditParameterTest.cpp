@@ -195,6 +195,69 @@ TEST_F(EditParameterTest, OkWithTheDeviceOpenReadsTheFieldAgainAndMarksTheNewVal
     EXPECT_EQ(cellOf(*showPage("Status"), "MaxX", kColNewValue), "99");
 }
 
+TEST_F(EditParameterTest, UndoAndRedoOfAnEditAfterARamWriteKeepTheRamTextsAndWriteNothing)
+{
+    loadPinsWithImages({"a.bin"});
+    openDeviceWithOnlineTable(1234);
+    auto& device = ostrel::VirtualController::instance();
+    const auto ramTexts = [this] {
+        const FwRecord r = record("MaxX");
+        return std::string(r.newValue) + "/" + r.currentValue + "/" + r.pastValue;
+    };
+    // 99 typed on the page and written as the RAM write worker writes it:
+    // the Past Value then holds the RAM value before the write.
+    edit("All", "MaxX", {{F::NewValue, "99"}});
+    const int index = controller->table->indexOfName("MaxX");
+    ASSERT_GE(controller->writeRecordToRam(index, false), 0);
+    controller->rereadRecordFromRam(index, true);
+    controller->recordRamWrite(index, record("MaxX"));
+    ASSERT_EQ(ramTexts(), "/99/1234");
+    const uint32_t written = device.word(0);
+    ASSERT_EQ(written >> 16, 99u);
+
+    // The edit reads the field again; RAM still holds 99, so the three texts
+    // stay as they were whatever is edited.
+    const struct {
+        const char* what;
+        std::map<F, std::string> typed;
+    } cases[] = {
+        {"image value", {{F::BinValue, "1500"}}},
+        {"description", {{F::Description, "changed"}}},
+        {"nothing typed", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const FwRecord before = record("MaxX");
+        edit("All", "MaxX", c.typed);
+        const FwRecord after = record("MaxX");
+        ASSERT_EQ(ramTexts(), "/99/1234");
+        device.clearCalls();
+
+        controller->undo();
+        EXPECT_EQ(ramTexts(), "/99/1234");
+        EXPECT_EQ(record("MaxX").values, before.values);
+        EXPECT_STREQ(record("MaxX").description, before.description);
+        EXPECT_EQ(device.callTexts(), std::vector<std::string>{});
+        controller->redo();
+        EXPECT_EQ(ramTexts(), "/99/1234");
+        EXPECT_EQ(record("MaxX").values, after.values);
+        EXPECT_STREQ(record("MaxX").description, after.description);
+        EXPECT_EQ(device.callTexts(), std::vector<std::string>{});
+        EXPECT_EQ(device.word(0), written);
+        controller->undo();
+    }
+
+    // Beneath the page's edits the write's own entry still takes the write
+    // back: the RAM value before goes into the device, and redo writes 99
+    // again.
+    controller->undo();
+    EXPECT_EQ(ramTexts(), "99/1234/");
+    EXPECT_EQ(device.word(0) >> 16, 1234u);
+    controller->redo();
+    EXPECT_EQ(ramTexts(), "/99/1234");
+    EXPECT_EQ(device.word(0), written);
+}
+
 TEST_F(EditParameterTest, AnAliasedNameGivesItsPartnerTheSameValue)
 {
     const std::vector<std::pair<std::string, std::string>> pairs = {
