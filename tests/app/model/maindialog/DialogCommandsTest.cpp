@@ -225,7 +225,7 @@ TEST_F(DialogCommandsTest, EditIdLeftAsItWasChangesNoByte)
             // RevID included, which here is all it differed in.
             EXPECT_EQ(bytes("tmpBinary_b.bin"), bytes("a.bin"));
             EXPECT_EQ(askedOnClose(),
-                      Texts{"The images b.bin have changes that are not saved. Close anyway?"});
+                      Texts{"The image b.bin has changes that are not saved. Close anyway?"});
             EXPECT_FALSE(d.window().ended);
         }
     }
