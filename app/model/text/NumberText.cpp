@@ -53,25 +53,10 @@ int leadingDecimal(const std::string& text)
 
 std::optional<int> wholeDecimal(const std::string& text)
 {
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-        negative = text[i++] == '-';
-    if (i == text.size())
+    const std::optional<std::int64_t> v = wholeDecimalHeld(text);
+    if (!v || *v < INT_MIN || *v > INT_MAX)
         return std::nullopt;
-    long long v = 0;
-    for (; i < text.size(); ++i) {
-        if (!isDigit(text[i]))
-            return std::nullopt;
-        v = v * 10 + (text[i] - '0');
-        if (v > static_cast<long long>(INT_MAX) + 1)
-            return std::nullopt;
-    }
-    if (negative)
-        v = -v;
-    if (v > INT_MAX)
-        return std::nullopt;
-    return static_cast<int>(v);
+    return static_cast<int>(*v);
 }
 
 std::optional<std::uint32_t> wholeUnsignedDecimal(const std::string& text)

@@ -150,6 +150,7 @@ TEST_F(EditFormTest, OkTakesTheFieldsAndRefusesValuesThatAreNotDecimalNumbers)
         bool accepted;
         std::vector<std::string> messages;
         int binValue, defaultValue;
+        std::string takenNewValue = "as typed";
     };
     const std::vector<Case> cases = {
         {"", "", "", true, {}, INT_MAX, 0},
@@ -173,6 +174,9 @@ TEST_F(EditFormTest, OkTakesTheFieldsAndRefusesValuesThatAreNotDecimalNumbers)
         {"1", "2147483648", "1", true, {}, INT_MIN, 1},
         {"1", "4294967295", "1", true, {}, -1, 1},
         {"1", "+7", "1", true, {}, 7, 1},
+        // The RAM texts hold digits only: a New Value's sign goes.
+        {"+12", "1", "1", true, {}, 1, 1, "12"},
+        {"-0", "1", "1", true, {}, 1, 1, "0"},
     };
     for (const Case& c : cases) {
         prompt.clear();
@@ -190,23 +194,11 @@ TEST_F(EditFormTest, OkTakesTheFieldsAndRefusesValuesThatAreNotDecimalNumbers)
         EXPECT_EQ(prompt.texts(), c.messages) << tag;
         EXPECT_EQ(form.getBinValue(), c.binValue) << tag;
         EXPECT_EQ(form.getDefaultValue(), c.defaultValue) << tag;
-        EXPECT_EQ(form.getNewValue(), c.accepted ? c.newValue : "11") << tag;
+        const std::string taken = c.takenNewValue == "as typed" ? c.newValue : c.takenNewValue;
+        EXPECT_EQ(form.getNewValue(), c.accepted ? taken : "11") << tag;
         EXPECT_EQ(form.getDescription(), c.accepted ? "Typed" : "Width") << tag;
         // The past value is the page's, whatever the field shows.
         EXPECT_EQ(form.getPastValue(), "33") << tag;
-    }
-
-    // The RAM texts hold digits only: a New Value's sign goes.
-    for (const char* typed : {"+12", "-0"}) {
-        prompt.clear();
-        form.resetForEdit();
-        fill();
-        form.setShowRamValues(true);
-        form.setEditFlags(true, true, true);
-        form.initDialog();
-        form.setFieldText(F::NewValue, typed);
-        EXPECT_TRUE(form.okClicked()) << typed;
-        EXPECT_EQ(form.getNewValue(), typed[1] == '0' ? "0" : "12") << typed;
     }
 }
 
