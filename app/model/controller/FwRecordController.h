@@ -103,7 +103,8 @@ public:
     // the controller owns it. A command whose record is not there is dropped.
     void executeCommand(Command* command);
     // Replaces record `index` through an EditCommand; undoing it restores
-    // the record as the table held it.
+    // the record as the table held it, and neither undoing nor redoing it
+    // writes to the device.
     void editRecord(int index, const FwRecord& record);
     // The RAM write worker's entry for record `index`, written and read back
     // (`record` as the table holds it now): an EditCommand that keeps the
@@ -113,11 +114,12 @@ public:
     // Inserts the record at `index` through an AddCommand (out of range:
     // appended).
     void addRecord(int index, const FwRecord& record);
-    // Takes back the newest command and keeps it for redo. When the record's
-    // "Current Value" differs between the two states, the restored value is
-    // written into the open device, provided it is a decimal number. A
-    // command whose record is no longer there is dropped, the table
-    // untouched. Nothing happens on an empty stack.
+    // Takes back the newest command and keeps it for redo. For an entry of
+    // the RAM write worker (recordRamWrite) whose "Current Value" differs
+    // between the two states, the restored value is written into the open
+    // device, provided it is a decimal number; every other command changes
+    // the table only. A command whose record is no longer there is dropped,
+    // the table untouched. Nothing happens on an empty stack.
     void undo();
     // The mirror image of undo.
     void redo();
@@ -535,8 +537,9 @@ private:
     // it is empty.
     Command* popCommand(std::deque<Command*>& stack);
     void pushCommand(std::deque<Command*>& stack, Command* command);
-    // Undo and redo: writes the restored record's value into the device when
-    // its "Current Value" differs from the other state's.
+    // Undo and redo of a command that restores a RAM value: writes the
+    // restored record's value into the device when its "Current Value"
+    // differs from the other state's.
     void writeRestoredValue(const FwRecord& restored, const FwRecord& other);
     // Pages of the page list, then the favourites page.
     std::vector<ParameterPage*> allPages() const;

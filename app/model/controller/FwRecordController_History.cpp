@@ -1,5 +1,5 @@
 // The controller's command history: edits and insertions as commands, undo
-// and redo, and the device write that follows an undone or redone RAM value.
+// and redo, and the device write that follows an undone or redone RAM write.
 
 #include "app/model/records/AddCommand.h"
 #include "app/model/records/EditCommand.h"
@@ -89,7 +89,8 @@ void FwRecordController::undo()
     if (!command || !command->canUnexecute())
         return;
     command->unexecute();
-    writeRestoredValue(command->getOldRecord(), command->getNewRecord());
+    if (command->restoresRamValue())
+        writeRestoredValue(command->getOldRecord(), command->getNewRecord());
     pushCommand(redoStack, command.release());
 }
 
@@ -99,7 +100,8 @@ void FwRecordController::redo()
     if (!command || !command->canExecute())
         return;
     command->execute();
-    writeRestoredValue(command->getNewRecord(), command->getOldRecord());
+    if (command->restoresRamValue())
+        writeRestoredValue(command->getNewRecord(), command->getOldRecord());
     pushCommand(undoStack, command.release());
 }
 

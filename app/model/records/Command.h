@@ -21,4 +21,11 @@ public:
     // the controller then drops it without touching the table.
     virtual bool canExecute() const { return true; }
     virtual bool canUnexecute() const { return true; }
+
+    // Whether undoing and redoing the command put the restored "Current
+    // Value" into the controller's RAM: true only for a record the RAM write
+    // worker wrote. Any other change reads RAM at unrelated moments (an edit
+    // form reads it when it opens and again on OK), so its texts say nothing
+    // about what the controller should hold.
+    virtual bool restoresRamValue() const { return false; }
 };

@@ -8,7 +8,9 @@
 class EditCommand : public Command {
 public:
     // Who made the edit. The RAM write worker records each record it wrote
-    // after reading it back (see execute); every other edit is plain.
+    // after reading it back (see execute), and only its entries write the
+    // restored value into the controller on undo and redo; every other edit
+    // is plain.
     enum class Kind { Plain, RamWrite };
 
     EditCommand(FwRecordTable* table, int index, const FwRecord& newRecord, Kind kind = Kind::Plain);
@@ -24,6 +26,7 @@ public:
     FwRecord getOldRecord() const override { return oldRecord; }
     bool canExecute() const override;
     bool canUnexecute() const override { return canExecute(); }
+    bool restoresRamValue() const override { return kind == Kind::RamWrite; }
 
 private:
     FwRecordTable* table;   // not owned

@@ -84,13 +84,14 @@ TEST_F(UndoRedo, RamWritesAreUndoneInTheDevice)
     EXPECT_EQ(controller->undoStack.size(), 2u);
 }
 
-TEST_F(UndoRedo, DeviceWritesOnlyForOpenDevicesAndReadValues)
+TEST_F(UndoRedo, OnlyRamWriteEntriesWriteAndOnlyForOpenDevicesAndReadValues)
 {
     loadExampleTables();
     openDevice();
     const int raw = indexOf("RawBase");
     struct Case {
         const char* name;
+        bool ramWrite;            // recorded by the write worker, else a plain edit
         const char* oldCurrent;   // in the table before the edit
         const char* newCurrent;   // in the edit
         bool open;
@@ -98,11 +99,15 @@ TEST_F(UndoRedo, DeviceWritesOnlyForOpenDevicesAndReadValues)
         Calls redoCalls;
     };
     const Case cases[] = {
-        {"both read", "3000", "42", true, {rw(0x10, 0x0BB80000, 0xFFFF0000)}, {rw(0x10, 0x002A0000, 0xFFFF0000)}},
-        {"same value", "3000", "3000", true, {}, {}},
-        {"never read", "", "42", true, {}, {rw(0x10, 0x002A0000, 0xFFFF0000)}},
-        {"read failed", "3000", "miss", true, {rw(0x10, 0x0BB80000, 0xFFFF0000)}, {}},
-        {"device closed", "3000", "42", false, {}, {}},
+        {"both read", true, "3000", "42", true, {rw(0x10, 0x0BB80000, 0xFFFF0000)}, {rw(0x10, 0x002A0000, 0xFFFF0000)}},
+        {"same value", true, "3000", "3000", true, {}, {}},
+        {"never read", true, "", "42", true, {}, {rw(0x10, 0x002A0000, 0xFFFF0000)}},
+        {"read failed", true, "3000", "miss", true, {rw(0x10, 0x0BB80000, 0xFFFF0000)}, {}},
+        {"device closed", true, "3000", "42", false, {}, {}},
+        // RAM read again between the two states of a plain edit says nothing
+        // about what the controller should hold.
+        {"plain edit, both read", false, "3000", "42", true, {}, {}},
+        {"plain edit, never read", false, "", "42", true, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,9 +118,12 @@ TEST_F(UndoRedo, DeviceWritesOnlyForOpenDevicesAndReadValues)
         setText(before.currentValue, c.oldCurrent);
         controller->table->setRecord(raw, before, false);
         FwRecord edited = before;
-        setText(edited.newValue, "5");   // typed on the page: no value-history shift
+        setText(edited.newValue, "5");   // the texts differ: no value-history shift
         setText(edited.currentValue, c.newCurrent);
-        controller->editRecord(raw, edited);
+        if (c.ramWrite)
+            controller->recordRamWrite(raw, edited);
+        else
+            controller->editRecord(raw, edited);
 
         virtualDevice().clearCalls();
         controller->undo();
