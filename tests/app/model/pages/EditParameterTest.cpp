@@ -31,10 +31,11 @@ protected:
     }
 
     // The next form opens, takes the typed texts field by field (each field
-    // then losing the focus) and is closed with Ok, or with Cancel.
-    void scriptEdit(std::map<F, std::string> typed, bool ok = true)
+    // then losing the focus) and is closed with Ok, or with Cancel;
+    // `whileOpen` runs once it has opened.
+    void scriptEdit(std::map<F, std::string> typed, bool ok = true, std::function<void()> whileOpen = nullptr)
     {
-        prompt.scriptModal([this, typed, ok](ModalForm& modal) {
+        prompt.scriptModal([this, typed, ok, whileOpen](ModalForm& modal) {
             auto& form = dynamic_cast<ParameterSettingForm&>(modal);
             form.initDialog();
             opened = Opened();
@@ -45,6 +46,8 @@ protected:
             }
             opened.focus = form.initialFocus();
             opened.reportingToOs = ostrel::VirtualController::instance().isReportingToOs();
+            if (whileOpen)
+                whileOpen();
             for (const auto& [f, text] : typed) {
                 form.setFieldText(f, text);
                 form.focusOut(f);
@@ -56,14 +59,15 @@ protected:
     }
 
     // Edits the record of that name on the page as a double click does.
-    void edit(const std::string& pageName, const std::string& name, std::map<F, std::string> typed, bool ok = true)
+    void edit(const std::string& pageName, const std::string& name, std::map<F, std::string> typed, bool ok = true,
+              std::function<void()> whileOpen = nullptr)
     {
         RegisterShowPage* p = showPage(pageName);
         ASSERT_NE(p, nullptr) << pageName;
         const int row = rowNamed(*p, name);
         ASSERT_GE(row, 0) << name;
         p->grid().selectOnly({row});
-        scriptEdit(std::move(typed), ok);
+        scriptEdit(std::move(typed), ok, std::move(whileOpen));
         p->onDoubleClick();
     }
 
@@ -256,6 +260,72 @@ TEST_F(EditParameterTest, UndoAndRedoOfAnEditAfterARamWriteKeepTheRamTextsAndWri
     controller->redo();
     EXPECT_EQ(ramTexts(), "/99/1234");
     EXPECT_EQ(device.word(0), written);
+}
+
+TEST_F(EditParameterTest, UndoAndRedoOfAPageEditWriteNothingWhateverRamHeldMeanwhile)
+{
+    loadPinsWithImages({"a.bin"});
+    openDeviceWithOnlineTable(25);
+    auto& device = ostrel::VirtualController::instance();
+    const auto setRam = [&device](uint32_t maxX) { device.setWord(0, maxX << 16); };
+    const auto ram = [&device] { return device.word(0) >> 16; };
+    const auto current = [this] { return std::string(record("MaxX").currentValue); };
+
+    // Beneath the page's edits: the write worker's entry of 30 written over 25.
+    edit("All", "MaxX", {{F::NewValue, "30"}});
+    const int index = controller->table->indexOfName("MaxX");
+    ASSERT_GE(controller->writeRecordToRam(index, false), 0);
+    controller->rereadRecordFromRam(index, true);
+    controller->recordRamWrite(index, record("MaxX"));
+    ASSERT_EQ(ram(), 30u);
+
+    const struct {
+        const char* what;
+        std::map<F, std::string> typed;
+    } cases[] = {
+        {"description", {{F::Description, "changed"}}},
+        {"image value", {{F::BinValue, "1500"}}},
+        {"new value", {{F::NewValue, "12"}}},
+        {"nothing typed", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        setRam(30);
+        // The controller changes RAM while the form is open: the form read
+        // 30 when it opened, OK reads 77.
+        edit("All", "MaxX", c.typed, true, [&] { setRam(77); });
+        ASSERT_EQ(current(), "77");
+        device.clearCalls();
+        controller->undo();
+        EXPECT_EQ(current(), "30");
+        EXPECT_EQ(device.callTexts(), std::vector<std::string>{});
+        EXPECT_EQ(ram(), 77u);
+        controller->redo();
+        EXPECT_EQ(current(), "77");
+        EXPECT_EQ(device.callTexts(), std::vector<std::string>{});
+        EXPECT_EQ(ram(), 77u);
+
+        // Between an undo and its redo RAM changes again, and the form opened
+        // and cancelled reads it into the table without touching the history.
+        controller->undo();
+        setRam(50);
+        edit("All", "MaxX", {{F::Description, "not taken"}}, false);
+        ASSERT_EQ(current(), "50");
+        device.clearCalls();
+        controller->redo();
+        EXPECT_EQ(current(), "77");
+        EXPECT_EQ(device.callTexts(), std::vector<std::string>{});
+        EXPECT_EQ(ram(), 50u);
+        controller->undo();
+        EXPECT_EQ(device.callTexts(), std::vector<std::string>{});
+        EXPECT_EQ(ram(), 50u);
+    }
+
+    // The write worker's entry still writes both ways: 25 back, then 30.
+    controller->undo();
+    EXPECT_EQ(ram(), 25u);
+    controller->redo();
+    EXPECT_EQ(ram(), 30u);
 }
 
 TEST_F(EditParameterTest, AnAliasedNameGivesItsPartnerTheSameValue)
