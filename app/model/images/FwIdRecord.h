@@ -59,7 +59,25 @@ struct FwIdRecord {
                 static_cast<unsigned char>(buildHour),      static_cast<unsigned char>(buildMinute)};
     }
 
+    // Equal when every field is: the numbers, and the texts as texts (what
+    // follows a text's end is no part of it).
+    friend bool operator==(const FwIdRecord& a, const FwIdRecord& b)
+    {
+        return a.buildYear == b.buildYear && a.buildMonth == b.buildMonth && a.buildDay == b.buildDay
+            && a.buildHour == b.buildHour && a.buildMinute == b.buildMinute && sameText(a.chipId, b.chipId)
+            && sameText(a.itoVendor, b.itoVendor) && sameText(a.itoSize, b.itoSize) && a.taskId == b.taskId
+            && a.chipType == b.chipType && a.minorVersionId == b.minorVersionId && a.versionId == b.versionId
+            && sameText(a.attribute, b.attribute) && a.vid == b.vid && a.pid == b.pid && a.revId == b.revId
+            && a.hvddChipId == b.hvddChipId && a.fwSettingId == b.fwSettingId;
+    }
+
 private:
+    template <std::size_t N>
+    static bool sameText(const char (&a)[N], const char (&b)[N])
+    {
+        return std::strncmp(a, b, N) == 0;
+    }
+
     static int toBcd(int n, int digits)
     {
         char text[16];

@@ -202,3 +202,48 @@ TEST_F(FwIdTest, IdentityItemsBeyondTheImageAreSkippedAndTheSaveGoesOn)
     EXPECT_EQ(slice(saved, 0x4020, 6), (Bytes{0x20, 0x12, 0x03, 0x15, 0x14, 0x05}));
     EXPECT_EQ(saved[0xF00], 0x28);
 }
+
+TEST(FwIdRecordEquality, EveryFieldCountsAndATextEndsAtItsTerminator)
+{
+    FwIdRecord base;
+    std::strcpy(base.chipId, "VY200");
+    std::strcpy(base.itoVendor, "AB");
+    std::strcpy(base.itoSize, "070");
+    const struct {
+        const char* field;
+        void (*change)(FwIdRecord&);
+    } changes[] = {
+        {"buildYear", [](FwIdRecord& r) { r.buildYear = 0x2012; }},
+        {"buildMonth", [](FwIdRecord& r) { r.buildMonth = 3; }},
+        {"buildDay", [](FwIdRecord& r) { r.buildDay = 0x15; }},
+        {"buildHour", [](FwIdRecord& r) { r.buildHour = 0x14; }},
+        {"buildMinute", [](FwIdRecord& r) { r.buildMinute = 5; }},
+        {"chipId", [](FwIdRecord& r) { std::strcpy(r.chipId, "VY200S"); }},
+        {"itoVendor", [](FwIdRecord& r) { std::strcpy(r.itoVendor, "ABC"); }},
+        {"itoSize", [](FwIdRecord& r) { std::strcpy(r.itoSize, "07"); }},
+        {"taskId", [](FwIdRecord& r) { r.taskId = 1; }},
+        {"chipType", [](FwIdRecord& r) { r.chipType = 2; }},
+        {"minorVersionId", [](FwIdRecord& r) { r.minorVersionId = 1; }},
+        {"versionId", [](FwIdRecord& r) { r.versionId = 1; }},
+        {"attribute", [](FwIdRecord& r) { std::strcpy(r.attribute, "E"); }},
+        {"vid", [](FwIdRecord& r) { r.vid = 1; }},
+        {"pid", [](FwIdRecord& r) { r.pid = 1; }},
+        {"revId", [](FwIdRecord& r) { r.revId = 1; }},
+        {"hvddChipId", [](FwIdRecord& r) { r.hvddChipId = 32; }},
+        {"fwSettingId", [](FwIdRecord& r) { r.fwSettingId = 1; }},
+    };
+    for (const auto& c : changes) {
+        FwIdRecord changed = base;
+        c.change(changed);
+        EXPECT_FALSE(changed == base) << c.field;
+        EXPECT_FALSE(base == changed) << c.field;
+    }
+
+    // What follows a text's terminator is no part of it.
+    FwIdRecord tail = base;
+    tail.itoVendor[5] = 'X';
+    tail.itoSize[8] = 'Y';
+    tail.attribute[20] = 'Z';
+    EXPECT_TRUE(tail == base);
+    EXPECT_TRUE(FwIdRecord() == FwIdRecord());
+}
