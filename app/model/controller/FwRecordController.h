@@ -331,6 +331,9 @@ public:
     void readFwIdOfBin(int image);
     void writeFwId(const FwIdRecord& record);
     void writeFwIdBlock(const FwIdRecord& record, int image);
+    // Gives the image the fields all images of a cascade share (ITO vendor
+    // and size, task id, versions, RevID; the PID for a master) and writes
+    // its identity; an image that holds them all already is not written.
     void writeFwIdCommonFields(const FwIdRecord& record, int image);
     // Stamps the local time into the image of entry `selection` of the
     // selected images. False when its working copy could not be written.

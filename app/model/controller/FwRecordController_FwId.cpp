@@ -260,14 +260,21 @@ void FwRecordController::writeFwIdCommonFields(const FwIdRecord& record, int b)
     if (b < 0 || static_cast<size_t>(b) >= fwIds.size())
         return;
     FwIdRecord& id = fwIds[static_cast<size_t>(b)];
-    if (id.chipType == 1 && id.pid != record.pid)
-        id.pid = record.pid;
-    id.revId = record.revId;
-    std::memcpy(id.itoVendor, record.itoVendor, sizeof id.itoVendor);
-    std::memcpy(id.itoSize, record.itoSize, sizeof id.itoSize);
-    id.taskId = record.taskId;
-    id.versionId = record.versionId;
-    id.minorVersionId = record.minorVersionId;
+    FwIdRecord shared = id;
+    if (shared.chipType == 1 && shared.pid != record.pid)
+        shared.pid = record.pid;
+    shared.revId = record.revId;
+    std::memcpy(shared.itoVendor, record.itoVendor, sizeof shared.itoVendor);
+    std::memcpy(shared.itoSize, record.itoSize, sizeof shared.itoSize);
+    shared.taskId = record.taskId;
+    shared.versionId = record.versionId;
+    shared.minorVersionId = record.minorVersionId;
+    // An image that holds every shared field already is left alone: writing
+    // its identity again would only put 0 where the image holds bytes the
+    // identity does not read (0xFF padding, a 0 between letters).
+    if (shared == id)
+        return;
+    id = shared;
     fwimages::writeIdentity(*this, id, b, false);
 }
 

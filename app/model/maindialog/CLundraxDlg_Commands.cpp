@@ -625,13 +625,19 @@ void CLundraxDlg::editFwId()
         return;
     // The dialog starts from the current image (with all images: the first).
     const int current = controller.getSelectedBin(0);
+    const FwIdRecord given = controller.getFwIdRecord(current);
     FwIdEditForm form(prompt);
-    form.setRecord(controller.getFwIdRecord(current));
+    form.setRecord(given);
     form.setChipModel(controller.getChipModel());
     form.setBuildCount(controller.getBuildCount(current));
 
     if (controller.binSelection != 0) {
         if (prompt.runModal(form) != PromptAnswer::Ok)
+            return;
+        // OK with nothing changed writes nothing: the image keeps the bytes
+        // its identity does not read (0xFF padding, a 0 between letters),
+        // and gets no change to save.
+        if (form.getRecord() == given)
             return;
         controller.writeFwId(form.getRecord());
         controller.readFwId();
@@ -645,6 +651,8 @@ void CLundraxDlg::editFwId()
     }
     if (prompt.runModal(form) != PromptAnswer::Ok)
         return;
+    // Every image takes the first one's shared fields; one that holds them
+    // already (the first, when nothing was changed) is not written.
     const FwIdRecord edited = form.getRecord();
     const int images = static_cast<int>(controller.binNames.size());
     for (int i = 0; i < images; ++i) {

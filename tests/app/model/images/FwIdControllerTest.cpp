@@ -136,6 +136,28 @@ TEST_F(FwIdTest, CommonFieldsCopyThePidOnlyToAMaster)
     EXPECT_EQ(working(1, 0x5408 + 2, 4), (Bytes{0x00, 0x00, 0x03, 0x03}));
 }
 
+TEST_F(FwIdTest, CommonFieldsAnImageHoldsAlreadyWriteNothing)
+{
+    // Vendor "AB" and ITO size "07" among bytes reading skips; task id 1.
+    loadPins(pinTable(), {{"a.bin", withBlock(pinImage(0x28, 0x28), {0x28, '0', 0, '7', 'A', 0, 'B', 0xFF, 0, 1})}});
+    const Bytes before = fileBytes(controller->workBinPaths[0]);
+    const FwIdRecord own = controller->getFwIdRecord(0);
+    ASSERT_STREQ(own.itoVendor, "AB");
+    ASSERT_STREQ(own.itoSize, "07");
+
+    controller->writeFwIdCommonFields(own, 0);
+    EXPECT_EQ(fileBytes(controller->workBinPaths[0]), before);
+    EXPECT_EQ(controller->unsavedImageNames(), std::vector<std::string>{});
+
+    // One shared field that differs writes the whole identity.
+    FwIdRecord shared = own;
+    shared.taskId = 2;
+    controller->writeFwIdCommonFields(shared, 0);
+    EXPECT_EQ(working(0, 0x9F00 + 1, 9), (Bytes{'0', '7', 0, 'A', 'B', 0, 0, 0, 2}));
+    EXPECT_EQ(controller->getFwIdRecord(0).taskId, 2);
+    EXPECT_EQ(controller->unsavedImageNames(), std::vector<std::string>{"a.bin"});
+}
+
 TEST_F(FwIdTest, IdBlockChangedComparesEachImageWithItsOwnFile)
 {
     loadPins(pinTable("00009f00", 16, "QMNPS7"),

@@ -72,6 +72,18 @@ protected:
         return file;
     }
 
+    // A copy of the example image under `name` whose ID block holds these
+    // bytes as its ITO vendor (4) and ITO size (3).
+    std::string identityBytesImage(const std::string& name, const Bytes& vendor, const Bytes& size)
+    {
+        const std::string file = copyExampleAs("offline_pins.bin", name);
+        for (std::size_t i = 0; i < vendor.size(); ++i)
+            putByte(name, kIdAddress + 4 + static_cast<long>(i), vendor[i]);
+        for (std::size_t i = 0; i < size.size(); ++i)
+            putByte(name, kIdAddress + 1 + static_cast<long>(i), size[i]);
+        return file;
+    }
+
     // What closing the dialog asks, the user answering No.
     Texts askedOnClose()
     {
@@ -229,6 +241,57 @@ TEST_F(DialogCommandsTest, EditIdLeftAsItWasChangesNoByte)
             EXPECT_FALSE(d.window().ended);
         }
     }
+}
+
+TEST_F(DialogCommandsTest, EditIdLeftAsItWasKeepsTheBytesTheIdentityDoesNotRead)
+{
+    // Reading keeps only the printable bytes of the ITO vendor and size, so
+    // writing the record back would put 0 in every other place.
+    struct Case {
+        const char* what;
+        Bytes vendor;
+        Bytes size;
+    };
+    const Case cases[] = {
+        {"vendor AB padded with FF, size 0 gap 7", {0x41, 0x42, 0xFF, 0xFF}, {'0', 0x00, '7'}},
+        {"erased vendor and size", {0xFF, 0xFF, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF}},
+        {"vendor A gap B gap, size 0 gap 7", {'A', 0x00, 'B', 0x00}, {'0', 0x00, '7'}},
+        {"vendor AB padded with FF, erased size", {0x41, 0x42, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF}},
+    };
+    for (const Case& c : cases) {
+        // 1: a.bin chosen; 0: all images (two with the same identity).
+        for (int entry : {1, 0}) {
+            SCOPED_TRACE(std::string(c.what) + (entry == 0 ? ", all images" : ", a.bin chosen"));
+            CLundraxDlg& d = started();
+            loadTable("offline_pins.csv");
+            load(kLoadImages, {identityBytesImage("a.bin", c.vendor, c.size),
+                               identityBytesImage("b.bin", c.vendor, c.size)});
+            choose(kImageCombo, entry);
+            prompt.clear();
+
+            scriptUntouched(true);
+            click(kEditId);
+            ASSERT_EQ(prompt.modalRuns(), 1);
+            EXPECT_TRUE(prompt.texts().empty());
+            EXPECT_EQ(bytes("tmpBinary_a.bin"), bytes("a.bin"));
+            EXPECT_EQ(bytes("tmpBinary_b.bin"), bytes("b.bin"));
+            EXPECT_EQ(askedOnClose(), Texts{});
+            EXPECT_TRUE(d.window().ended);
+        }
+    }
+
+    // A field that was changed writes the record as it is: the vendor as its
+    // printable characters, 0 after them.
+    started();
+    loadTable("offline_pins.csv");
+    load(kLoadImages, {identityBytesImage("a.bin", {'A', 0x00, 'B', 0xFF}, {'0', 0x00, '7'})});
+    choose(kImageCombo, 1);
+    scriptFwId({{FwIdField::TaskId, "BEEF"}});
+    click(kEditId);
+    const Bytes written = bytes("tmpBinary_a.bin");
+    EXPECT_EQ(slice(written, static_cast<std::size_t>(kIdAddress) + 4, 4), (Bytes{'A', 'B', 0x00, 0x00}));
+    EXPECT_EQ(slice(written, static_cast<std::size_t>(kIdAddress) + 8, 2), (Bytes{0xBE, 0xEF}));
+    EXPECT_EQ(askedOnClose(), Texts{"The image a.bin has changes that are not saved. Close anyway?"});
 }
 
 TEST_F(DialogCommandsTest, SetValueTakesBothPinOrderTexts)
