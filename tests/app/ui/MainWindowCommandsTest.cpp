@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTabBar>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -142,6 +143,72 @@ TEST_F(MainWindowCommandsTest, LoadChooseEditTheFirmwareIdAndSave)
     EXPECT_EQ(after[kTaskId + 1], 0xEF);
     EXPECT_EQ(dlg->controller.getBuildCount(0), buildCount + 1);
     EXPECT_EQ(after.size(), before.size());
+    EXPECT_TRUE(prompt.messages.empty());
+}
+
+TEST_F(MainWindowCommandsTest, EditIdTabbedThroughAndEnterLeavesImagesWithUnreadIdentityBytesAsTheyWere)
+{
+    // ITO vendor and size bytes that reading the identity skips: 0xFF as
+    // erased flash holds it, a 0 between characters.
+    struct Case {
+        const char* name;
+        Bytes vendor;
+        Bytes size;
+    };
+    const Case cases[] = {
+        {"a.bin", {0x41, 0x42, 0xFF, 0xFF}, {'0', 0x00, '7'}},
+        {"b.bin", {0xFF, 0xFF, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF}},
+        {"c.bin", {'A', 0x00, 'B', 0x00}, {0xFF, 0xFF, 0xFF}},
+    };
+    constexpr std::size_t kIdBlock = 0x9f00;
+    std::vector<std::string> paths;
+    for (const Case& c : cases) {
+        Bytes bytes = fileBytes(files.path("offline_pins.bin"));
+        ASSERT_GT(bytes.size(), kIdBlock + 8);
+        std::copy(c.vendor.begin(), c.vendor.end(), bytes.begin() + kIdBlock + 4);
+        std::copy(c.size.begin(), c.size.end(), bytes.begin() + kIdBlock + 1);
+        std::ofstream(files.path(c.name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        paths.push_back(files.path(c.name));
+    }
+    prompt.files = {{files.path("offline_pins.csv")}, paths};
+    click(kLoadOfflineTable);
+    click(kLoadImages);
+    auto* images = widget<QComboBox>(kImageCombo);
+    ASSERT_EQ(images->count(), 4);
+
+    // Each dialog: the focus goes from the first editable field to the last
+    // by Tab, and Enter there closes it.
+    int dialogs = 0;
+    ModalAnswerer answerer([&](QWidget* modal) {
+        auto* dialog = qobject_cast<DlgEditFwId*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        ++dialogs;
+        QApplication::setActiveWindow(dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        std::vector<FwIdField> editable;
+        for (FwIdField f : FwIdEditForm::fields()) {
+            if (FwIdEditForm::isEditable(f))
+                editable.push_back(f);
+        }
+        dialog->edit(editable.front())->setFocus();
+        for (FwIdField f : editable) {
+            ASSERT_TRUE(dialog->edit(f)->hasFocus()) << static_cast<int>(f);
+            QTest::keyClick(dialog->edit(f), f == editable.back() ? Qt::Key_Return : Qt::Key_Tab);
+        }
+    });
+    for (int entry = 1; entry <= static_cast<int>(std::size(cases)); ++entry) {
+        SCOPED_TRACE(cases[entry - 1].name);
+        images->setFocus();
+        QTest::keyClick(images, Qt::Key_Down);
+        ASSERT_EQ(dlg->controller.binSelection, entry);
+        click(kEditId);
+        EXPECT_EQ(dialogs, entry);
+        for (const Case& c : cases)
+            EXPECT_EQ(fileBytes(files.path(std::string("tmpBinary_") + c.name)), fileBytes(files.path(c.name)))
+                << c.name;
+        EXPECT_EQ(dlg->controller.unsavedImageNames(), std::vector<std::string>{});
+    }
     EXPECT_TRUE(prompt.messages.empty());
 }
 
