@@ -3,7 +3,6 @@
 #include "app/model/text/NumberText.h"
 #include "app/model/dialogs/ValueRange.h"
 
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 
@@ -316,9 +315,10 @@ bool ParameterSettingForm::okClicked()
     address_ = fieldText(FormField::Address);
     byteOffset_ = fieldText(FormField::ByteOffset);
     byteLength_ = fieldText(FormField::ByteLength);
-    // The RAM texts hold digits only: a sign typed goes.
-    newValue_ = newNumber && !std::isdigit(static_cast<unsigned char>(newValue[0])) ? std::to_string(*newNumber)
-                                                                                   : newValue;
+    // A taken New Value is kept as its plain decimal digits (no sign, no
+    // leading zeros), so that it fits the record's 10 characters and the
+    // controller gets the number that was typed.
+    newValue_ = newNumber ? std::to_string(*newNumber) : newValue;
     currentValue_ = fieldText(FormField::CurrentValue);
     description_ = fieldText(FormField::Description);
     // A number above the int range fills all 32 bits of its word.

@@ -110,8 +110,9 @@ public:
     // The field lost the focus: runs its check, which may show a message and
     // correct the field (and the form's text).
     void focusOut(FormField field);
-    // The OK button: takes the fields into the texts and values and returns
-    // true; false (after a message, the dialog staying open) when New Value or
+    // The OK button: takes the fields into the texts and values (a New Value
+    // as its plain decimal digits: "+007" becomes "7") and returns true;
+    // false (after a message, the dialog staying open) when New Value or
     // Bin Value holds something other than a decimal number, or a number that
     // does not fit where it goes: New Value the Byte Length's bytes (an
     // unsigned number), Bin Value the field set by setBinValueBits.

@@ -174,9 +174,16 @@ TEST_F(EditFormTest, OkTakesTheFieldsAndRefusesValuesThatAreNotDecimalNumbers)
         {"1", "2147483648", "1", true, {}, INT_MIN, 1},
         {"1", "4294967295", "1", true, {}, -1, 1},
         {"1", "+7", "1", true, {}, 7, 1},
-        // The RAM texts hold digits only: a New Value's sign goes.
+        // A New Value is kept as its plain digits: sign and leading zeros
+        // go, so any number taken fits the record's 10 characters.
         {"+12", "1", "1", true, {}, 1, 1, "12"},
         {"-0", "1", "1", true, {}, 1, 1, "0"},
+        {"00000000042", "1", "1", true, {}, 1, 1, "42"},
+        {"000000065535", "1", "1", true, {}, 1, 1, "65535"},
+        {"+00000000043", "1", "1", true, {}, 1, 1, "43"},
+        {"0000000000000000000044", "1", "1", true, {}, 1, 1, "44"},
+        {"000", "1", "1", true, {}, 1, 1, "0"},
+        {"000000065536", "1", "1", false, {kNewRange}, 1280, 1920},
     };
     for (const Case& c : cases) {
         prompt.clear();
