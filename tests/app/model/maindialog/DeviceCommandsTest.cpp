@@ -4,6 +4,7 @@
 // flag, and the waits for a running worker. The test's thread is the UI
 // thread: a worker's page updates and messages wait until the test runs them.
 
+#include "app/model/dialogs/ParameterSettingForm.h"
 #include "app/model/dialogs/ProgressState.h"
 #include "platform/Clock.h"
 #include "platform/ostrel/VirtualController.h"
@@ -168,6 +169,39 @@ protected:
         setText(r.newValue, value);
         r.changed = true;
         dlg->controller.getRecordTable()->setRecord(index, r, true);
+    }
+
+    // Types `typed` as the New Value of the record of that name in the "All"
+    // page's form, opened by a double click, and presses Ok; false when the
+    // form refused it or the record has no row there.
+    bool typeNewValueOnPage(const std::string& name, const std::string& typed)
+    {
+        RegisterShowPage* all = nullptr;
+        for (const auto& p : dlg->controller.pages) {
+            if (p->getName() == "All")
+                all = RegisterShowPageFactory::pageOf(p.get());
+        }
+        if (!all)
+            return false;
+        int row = -1;
+        for (int r = 0; r < all->grid().rowCount(); ++r) {
+            if (all->grid().cell(r, kColName) == name)
+                row = r;
+        }
+        if (row < 0)
+            return false;
+        all->grid().selectOnly({row});
+        bool taken = false;
+        prompt.scriptModal([&taken, typed](ModalForm& modal) {
+            auto& form = dynamic_cast<ParameterSettingForm&>(modal);
+            form.initDialog();
+            form.setFieldText(FormField::NewValue, typed);
+            taken = form.okClicked();
+            return taken ? PromptAnswer::Ok : PromptAnswer::Cancel;
+        });
+        all->onDoubleClick();
+        ui.runUntil([this] { return ui.pending() == 0; });
+        return taken;
     }
 
     // "new/current/past" and the two flags of a record.
@@ -344,6 +378,32 @@ TEST_F(DeviceCommandsTest, UndoAndRedoOfAWrittenRecordWriteItsTwoValuesIntoTheDe
     EXPECT_EQ(ramTexts("MaxY"), "/700/600 written");
     EXPECT_EQ(device().callTexts(), Texts{rw(0x00, 700, 0x0000ffff)});
     EXPECT_EQ(device().word(0), 0x040002bcu);
+}
+
+TEST_F(DeviceCommandsTest, ANewValueTypedWithLeadingZerosOrASignIsTheValueWritten)
+{
+    CLundraxDlg& d = ready();
+    connectAndRead();
+    const struct {
+        const char* typed;
+        uint32_t written;
+    } cases[] = {
+        {"00000000042", 42},
+        {"000000065535", 65535},
+        {"+00000000043", 43},
+        {"0000000000000000000044", 44},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(typeNewValueOnPage("MaxY", c.typed));
+        EXPECT_EQ(std::string(record("MaxY").newValue), std::to_string(c.written));
+        d.dispatch(kWriteNewValue, ControlEvent::Clicked);
+        finishWorker();
+        EXPECT_EQ(prompt.texts(), Texts{});
+        // MaxY is the low half of the word at 0; MaxX above it stays.
+        EXPECT_EQ(device().word(0), 0x04000000u | c.written);
+        EXPECT_EQ(std::string(record("MaxY").currentValue), std::to_string(c.written));
+    }
 }
 
 TEST_F(DeviceCommandsTest, NothingStartsWithoutWorkOrWhileBusy)
