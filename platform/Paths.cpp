@@ -30,19 +30,19 @@ bool setCurrentDir(const std::string& dir)
 
 std::string dirOfPath(const std::string& path)
 {
-    const size_t cut = path.find_last_of("/\\");
+    const size_t cut = path.rfind('/');
     return cut == std::string::npos ? std::string() : path.substr(0, cut);
 }
 
 std::string fileNameOfPath(const std::string& path)
 {
-    const size_t cut = path.find_last_of("/\\");
+    const size_t cut = path.rfind('/');
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
 std::string joinPath(const std::string& dir, const std::string& name)
 {
-    if (dir.empty() || dir.back() == '/' || dir.back() == '\\')
+    if (dir.empty() || dir.back() == '/')
         return dir + name;
     return dir + "/" + name;
 }
@@ -52,7 +52,7 @@ namespace {
 // Position of the dot that starts the file name's extension; npos for none.
 size_t extensionDot(const std::string& path)
 {
-    const size_t nameStart = path.find_last_of("/\\");
+    const size_t nameStart = path.rfind('/');
     const size_t dot = path.rfind('.');
     if (dot == std::string::npos || (nameStart != std::string::npos && dot < nameStart))
         return std::string::npos;

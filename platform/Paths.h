@@ -1,7 +1,7 @@
 #pragma once
 
-// Program and working folders, and path splitting. Paths use '/'; the helpers
-// also split at '\\' so that paths written on Windows still work.
+// Program and working folders, and path splitting. A path is split at '/'
+// only: a '\\' is an ordinary character of a file or folder name.
 
 #include <string>
 
@@ -13,12 +13,12 @@ std::string programDir();
 std::string currentDir();
 bool setCurrentDir(const std::string& dir);
 
-// The part of `path` before its last '/' or '\\'; empty when there is none.
+// The part of `path` before its last '/'; empty when there is none.
 std::string dirOfPath(const std::string& path);
-// The part of `path` after its last '/' or '\\'; the whole path when there is none.
+// The part of `path` after its last '/'; the whole path when there is none.
 std::string fileNameOfPath(const std::string& path);
 // `name` inside folder `dir`: joined with '/' unless `dir` already ends in
-// '/' or '\\'; `name` alone when `dir` is empty.
+// '/'; `name` alone when `dir` is empty.
 std::string joinPath(const std::string& dir, const std::string& name);
 // The extension of the path's file name: the text after its last '.'; empty
 // when the file name has none. A dot in a folder name does not count.

@@ -8,16 +8,20 @@
 
 namespace {
 
-TEST(Paths, SplitAtTheLastSlashOrBackslash)
+TEST(Paths, SplitAtTheLastSlashOnly)
 {
+    // A backslash is an ordinary character of a file or folder name.
     const struct {
         const char* path;
         const char* dir;
         const char* file;
     } cases[] = {
         {"/home/user/table.csv", "/home/user", "table.csv"},
-        {"C:\\Tables\\fw\\table.tbl", "C:\\Tables\\fw", "table.tbl"},
-        {"mixed/dir\\name.bin", "mixed/dir", "name.bin"},
+        {"/home/user/old\\first.bin", "/home/user", "old\\first.bin"},
+        {"C:\\Tables\\fw\\table.tbl", "", "C:\\Tables\\fw\\table.tbl"},
+        {"mixed/dir\\name.bin", "mixed", "dir\\name.bin"},
+        {"back\\/name.bin", "back\\", "name.bin"},
+        {"name.bin\\", "", "name.bin\\"},
         {"plain.csv", "", "plain.csv"},
         {"dir/", "dir", ""},
         {"", "", ""},
@@ -28,13 +32,20 @@ TEST(Paths, SplitAtTheLastSlashOrBackslash)
     }
 }
 
-TEST(Paths, JoinAddsOneSeparatorWhereNoneIs)
+TEST(Paths, JoinAddsOneSlashWhereNoneIs)
 {
-    EXPECT_EQ(platform::joinPath("/tables", "a.csv"), "/tables/a.csv");
-    EXPECT_EQ(platform::joinPath("/tables/", "a.csv"), "/tables/a.csv");
-    EXPECT_EQ(platform::joinPath("C:\\Tables\\", "a.csv"), "C:\\Tables\\a.csv");
-    EXPECT_EQ(platform::joinPath("", "a.csv"), "a.csv");
-    EXPECT_EQ(platform::joinPath("/", "a.csv"), "/a.csv");
+    const struct {
+        const char* dir;
+        const char* joined;
+    } cases[] = {
+        {"/tables", "/tables/a.csv"},
+        {"/tables/", "/tables/a.csv"},
+        {"/tables\\", "/tables\\/a.csv"},   // the folder's name ends in a backslash
+        {"", "a.csv"},
+        {"/", "/a.csv"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::joinPath(c.dir, "a.csv"), c.joined) << c.dir;
 }
 
 TEST(Paths, TheExtensionIsTheFileNamesOwn)
@@ -48,8 +59,9 @@ TEST(Paths, TheExtensionIsTheFileNamesOwn)
         {"/home/user/image.tar.h", "h", "/home/user/image.tar"},
         {"/home/v1.2/image", "", "/home/v1.2/image"},
         {"/home/.cache/out.BIN", "BIN", "/home/.cache/out"},
-        {"C:\\fw.d\\name", "", "C:\\fw.d\\name"},
-        {"C:\\fw.d\\name.bin", "bin", "C:\\fw.d\\name"},
+        {"/fw.d\\name", "d\\name", "/fw"},
+        {"/fw.d/old\\name", "", "/fw.d/old\\name"},
+        {"/fw/v1.2\\name.bin", "bin", "/fw/v1.2\\name"},
         {"dir/name.", "", "dir/name"},
         {"dir/.bin", "bin", "dir/"},
         {"plain", "", "plain"},

@@ -127,6 +127,40 @@ TEST_F(DiffTest, AnImageWithoutATableIsOfferedTheBestMatchingTable)
     EXPECT_FALSE(dlg->experimental.isOfflineTableLoaded());
 }
 
+TEST_F(DiffTest, ABackslashIsPartOfTheNamesOfTheImageTheOfferedTableAndTheirFolder)
+{
+    struct Case {
+        const char* folder;
+        const char* image;
+        const char* table;
+    };
+    const Case cases[] = {
+        {"left", "old\\left.bin", "old\\match.csv"},
+        {"left\\", "left.bin", "match.csv"},
+        {"left\\", "old\\left.bin", "old\\match.csv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + "/" + c.image);
+        fresh();
+        std::filesystem::remove_all(path("left"));
+        std::filesystem::remove_all(path("left\\"));
+        const std::string folder = std::string(c.folder) + "/";
+        const std::string table = write(folder + c.table, byteTable(kLeftRegisters));
+        prompt.script({PromptAnswer::Yes});
+        loadImage(kLeft, write(folder + c.image, imageWithIdentity(kTableMainCode, kTableBuildTime)));
+        const std::vector<FakeUserPrompt::Shown> shown = prompt.shown();
+        ASSERT_EQ(shown.size(), 1u) << testing::PrintToString(prompt.texts());
+        EXPECT_EQ(shown[0].text, "Found mainCode id and buildTime matching file " + table + ", read or not?");
+        EXPECT_TRUE(dlg->experimental.isOfflineTableLoaded());
+        EXPECT_TRUE(dlg->experimental.isBinLoaded());
+        EXPECT_EQ(dlg->tablePath(kLeft), table);
+        EXPECT_EQ(dlg->controls().text(CDiffDlg::kExperimentalTableName), c.table);
+        EXPECT_EQ(dlg->controls().text(CDiffDlg::kExperimentalImageName), c.image);
+        EXPECT_EQ(dlg->experimental.binNames, std::vector<std::string>{c.image});
+        EXPECT_TRUE(std::filesystem::exists(path(folder + "tmpBinary_" + c.image)));
+    }
+}
+
 TEST_F(DiffTest, AnImageLoadedBeforeTheTableItTakesWorksAsOneLoadedAfter)
 {
     // The saves stamp the time.

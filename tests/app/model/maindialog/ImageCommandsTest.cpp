@@ -110,6 +110,41 @@ TEST_F(ImageCommandsTest, ImagesNeedTheOfflineTableAndTheFirstRefusedImageEndsTh
     }
 }
 
+TEST_F(ImageCommandsTest, ABackslashIsPartOfTheNamesOfTheTableAndTheImage)
+{
+    const struct {
+        const char* table;
+        const char* image;
+    } cases[] = {
+        {"old\\pins.csv", "old\\first.bin"},
+        {"a\\b\\pins.csv", "x\\y\\first.bin"},
+        {"\\pins.csv", "first.bin\\"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.image);
+        CLundraxDlg& d = started();
+        load(kLoadOfflineTable, {files.write(c.table, TempFiles::read(fixturePath("offline_pins.csv")))});
+        loadImages("offline_pins.bin", {c.image});
+        EXPECT_TRUE(prompt.texts().empty()) << prompt.texts().front();
+        EXPECT_EQ(text(kOfflineTableName), c.table);
+        EXPECT_EQ(d.window().caption, d.baseCaption() + " " + c.table);
+        EXPECT_EQ(d.controls().items(kImageCombo), (Texts{"All bin files", c.image}));
+        EXPECT_EQ(d.controller.binNames, Texts{c.image});
+        // The working copy lies beside the image, named after all of it.
+        EXPECT_EQ(d.controller.workBinPaths, Texts{path(std::string("tmpBinary_") + c.image)});
+        for (ParameterPage* shown : d.pageArea().shown) {
+            RegisterShowPage* page = RegisterShowPageFactory::pageOf(shown);
+            EXPECT_EQ(page->grid().column(page->binColumn(0)).title, c.image);
+        }
+
+        // A save goes to the image itself.
+        edit("TouchLevel", 93, 0);
+        click(kSaveImages);
+        EXPECT_TRUE(prompt.texts().empty()) << prompt.texts().front();
+        EXPECT_EQ(storedIn(c.image).touchLevel, 93);
+    }
+}
+
 TEST_F(ImageCommandsTest, ChoosingAnImageShowsItsColumnChipsAndPanel)
 {
     CLundraxDlg& d = started();
@@ -248,28 +283,32 @@ TEST_F(ImageCommandsTest, SavingAllImagesAsPutsEachBesideTheChosenName)
 
 TEST_F(ImageCommandsTest, SavingAllImagesAsWritesNothingWhenANameWouldBeTooLong)
 {
-    CLundraxDlg& d = started();
-    loadChips({kVY200M, kVY200S});
     // What each image adds to the chosen name; both are as long.
     const std::string suffixA = "_M_070_AB_VY200M_V05_QEL.bin";
     const std::string suffixB = "_M_070_AB_VY200S_V05_QEL.bin";
-    const std::string longest(255 - suffixA.size(), 'r');
+    // A backslash is a byte of the name like any other.
+    for (const std::string head : {"", "old\\", "\\\\"}) {
+        SCOPED_TRACE(head);
+        CLundraxDlg& d = started();
+        loadChips({kVY200M, kVY200S});
+        const std::string longest = head + std::string(255 - suffixA.size() - head.size(), 'r');
 
-    const std::set<std::string> before = filesIn();
-    const Bytes copy = bytes("tmpBinary_a.bin");
-    load(kSaveImagesAs, {path(longest + "r.bin")});
-    EXPECT_EQ(prompt.texts(), Texts{"The file name for a.bin would be longer than 255 bytes; nothing was saved."});
-    EXPECT_EQ(filesIn(), before);
-    EXPECT_EQ(bytes("tmpBinary_a.bin"), copy);
-    EXPECT_EQ(d.controller.getBuildCount(0), storedIn("a.bin").buildCount);
+        const std::set<std::string> before = filesIn();
+        const Bytes copy = bytes("tmpBinary_a.bin");
+        load(kSaveImagesAs, {path(longest + "r.bin")});
+        EXPECT_EQ(prompt.texts(), Texts{"The file name for a.bin would be longer than 255 bytes; nothing was saved."});
+        EXPECT_EQ(filesIn(), before);
+        EXPECT_EQ(bytes("tmpBinary_a.bin"), copy);
+        EXPECT_EQ(d.controller.getBuildCount(0), storedIn("a.bin").buildCount);
 
-    // 255 bytes are still a name.
-    prompt.clear();
-    load(kSaveImagesAs, {path(longest + ".bin")});
-    EXPECT_TRUE(prompt.texts().empty());
-    ASSERT_EQ((longest + suffixA).size(), 255u);
-    EXPECT_TRUE(exists(longest + suffixA));
-    EXPECT_TRUE(exists(longest + suffixB));
+        // 255 bytes are still a name.
+        prompt.clear();
+        load(kSaveImagesAs, {path(longest + ".bin")});
+        EXPECT_TRUE(prompt.texts().empty()) << prompt.texts().front();
+        ASSERT_EQ((longest + suffixA).size(), 255u);
+        EXPECT_TRUE(exists(longest + suffixA));
+        EXPECT_TRUE(exists(longest + suffixB));
+    }
 }
 
 // chipTable() with Rx chip names that carry the family mark: asking for a

@@ -96,8 +96,10 @@ TEST(TblTwinPath, LooksForTheDotOnlyInTheFileName)
         {"/x/y/table.csv", "/x/y/table.tbl"},
         {"/x/y/a.b.csv", "/x/y/a.b.tbl"},
         {"/home/u.v/table", "tmp.tbl"},        // the dot belongs to a folder
-        {"C:\\fw.old\\table", "tmp.tbl"},
-        {"C:\\fw\\table.csv", "C:\\fw\\table.tbl"},
+        // A backslash is part of the file name, and so is a dot before it.
+        {"/x/v1.2\\table", "/x/v1.tbl"},
+        {"/x/old\\table.csv", "/x/old\\table.tbl"},
+        {"/x.d/old\\table", "tmp.tbl"},
         {"table", "tmp.tbl"},
         {"/x/.hidden", "/x/.tbl"},
     };
