@@ -34,8 +34,9 @@ std::string field(const char* text, size_t cap)
 }
 
 // A part of the name taken from the identity block, which may hold any
-// printable character: a separator would lead the name out of the folder it
-// is saved in.
+// printable character: a '/' would lead the name out of the folder it is
+// saved in. A '\\' reads '_' as well, so that a name suggested for an image
+// is the same whichever system its identity is read on.
 std::string withoutSeparators(std::string part)
 {
     std::replace(part.begin(), part.end(), '/', '_');
