@@ -216,8 +216,9 @@ TEST_F(ImageCommandsTest, SavingOneImageAsWritesTheImageOrItsHeaderByTheChosenEx
     EXPECT_EQ(TempFiles::read(path("copy.h")).rfind("#ifndef __QEL_ITO_PARAMETER_H_\n", 0), 0u);
     // The image itself is not written.
     EXPECT_EQ(bytes("b.bin"), original);
-    EXPECT_EQ(filesIn(), (std::set<std::string>{"a.bin", "b.bin", "chips.csv", "copy.bin", "copy.h",
-                                                "offlinetool.ini", "tmpBinary_a.bin", "tmpBinary_b.bin"}));
+    // Beside the settings file the pages wrote lies its write lock.
+    EXPECT_EQ(filesIn(), (std::set<std::string>{".offlinetool.ini.lock", "a.bin", "b.bin", "chips.csv", "copy.bin",
+                                                "copy.h", "offlinetool.ini", "tmpBinary_a.bin", "tmpBinary_b.bin"}));
     EXPECT_EQ(d.controller.binSelection, 2);
 }
 
