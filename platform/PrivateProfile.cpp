@@ -249,8 +249,9 @@ bool profileWriteString(const std::string& file, const std::string& section,
 
 bool profileWriteStrings(const std::string& file, const std::vector<ProfileEntry>& entries, bool addMissing)
 {
-    // A missing file that may not be made gets nothing, not even a lock file.
-    if (!addMissing && ::access(file.c_str(), F_OK) != 0)
+    // A missing file that may not be made, or one that may not be replaced,
+    // is refused before anything is made, not even a lock file.
+    if ((!addMissing && ::access(file.c_str(), F_OK) != 0) || !canReplaceFile(file))
         return false;
     // Held from the reading to the rename: no other writer's change comes in
     // between and is lost.
