@@ -4,6 +4,7 @@
 // come back without trailing blanks; a changed value survives the save.
 
 #include "common/textfile/IniFile.h"
+#include "platform/PrivateProfile.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -90,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     std::remove(saved.c_str());
     std::remove((saved + ".bak").c_str());
+    std::remove(platform::ProfileWriteLock::lockFileOf(saved).c_str());
     std::remove(path.c_str());
     if (sum == 0x7fffffffffffL)
         std::abort();   // keeps the reads

@@ -104,6 +104,14 @@ bool LockedFile::replaceContent(const std::string& bytes)
     return writeAt(fd_, bytes.data(), bytes.size(), 0);
 }
 
+off_t LockedFile::size() const
+{
+    struct stat held {};
+    if (fd_ < 0 || ::fstat(fd_, &held) != 0)
+        return -1;
+    return held.st_size;
+}
+
 void LockedFile::removeAndRelease()
 {
     if (fd_ >= 0) {

@@ -39,6 +39,9 @@ public:
     // The descriptor (read and write, blocking), -1 when nothing is held.
     int fd() const { return fd_; }
     const std::string& path() const { return path_; }
+    // Size in bytes of the file held (whatever its name leads to now); -1
+    // when nothing is held or it cannot be told.
+    off_t size() const;
 
     // Makes `bytes` the whole content of the file. False when that fails.
     bool replaceContent(const std::string& bytes);

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -103,16 +104,27 @@ std::string NamedMutex::lockFilePath(const std::string& name)
 
 NamedMutex::NamedMutex(const std::string& name) : m_name(name)
 {
-    const std::string path = lockFilePath(name);
+    open(lockFilePath(name), false);
+}
+
+NamedMutex::NamedMutex(AtPath, const std::string& lockFile) : m_name(lockFile)
+{
+    open(lockFile, true);
+}
+
+void NamedMutex::open(const std::string& path, bool regularOnly)
+{
     std::lock_guard<std::mutex> lock(g_tableMutex);
     auto& entry = table()[path];
     m_shared = entry.lock();
     if (m_shared)
         return;
 
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A FIFO or a device must not block the open.
+    const int flags = O_RDONLY | O_CLOEXEC | (regularOnly ? O_NONBLOCK | O_NOCTTY : 0);
+    int fd = ::open(path.c_str(), flags);
     if (fd < 0 && errno == ENOENT) {
-        fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+        fd = ::open(path.c_str(), flags | O_CREAT, 0666);
         if (fd < 0) {
             table().erase(path);
             throw NamedMutexError(OpenError::Create, "cannot create lock file " + path + ": " + std::strerror(errno));
@@ -120,6 +132,12 @@ NamedMutex::NamedMutex(const std::string& name) : m_name(name)
     } else if (fd < 0) {
         table().erase(path);
         throw NamedMutexError(OpenError::Open, "cannot open lock file " + path + ": " + std::strerror(errno));
+    }
+    struct stat st {};
+    if (regularOnly && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        table().erase(path);
+        throw NamedMutexError(OpenError::Open, "cannot open lock file " + path + ": no regular file");
     }
     m_shared = std::make_shared<Shared>();
     m_shared->name = path;

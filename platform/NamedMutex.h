@@ -21,6 +21,14 @@ public:
     // Opens the lock file of this name, creating it when it does not exist.
     // Throws NamedMutexError on failure.
     explicit NamedMutex(const std::string& name);
+
+    // The mutex of the lock file `lockFile` itself, wherever it lies (not one
+    // of the lock directory), created when it does not exist: every process
+    // that names the same file shares it. Since such a file may lie in a
+    // user's folder, anything but a regular file (or a link to one) there is
+    // refused without blocking. Throws NamedMutexError on failure.
+    struct AtPath {};
+    NamedMutex(AtPath, const std::string& lockFile);
     ~NamedMutex();
     NamedMutex(const NamedMutex&) = delete;
     NamedMutex& operator=(const NamedMutex&) = delete;
@@ -46,6 +54,9 @@ public:
     struct Shared;
 
 private:
+    // Joins or makes the process-wide record of the lock file at `path`;
+    // `regularOnly` refuses anything but a regular file.
+    void open(const std::string& path, bool regularOnly);
     // lock (timeoutMs < 0) and tryLock.
     bool acquire(int timeoutMs);
 

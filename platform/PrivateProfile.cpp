@@ -1,7 +1,9 @@
 #include "platform/PrivateProfile.h"
 
 #include "platform/Files.h"
+#include "platform/NamedMutex.h"
 
+#include <atomic>
 #include <cctype>
 #include <vector>
 
@@ -9,6 +11,11 @@
 
 namespace platform {
 namespace {
+
+// Settings writes are short; a holder that keeps the lock longer is stuck,
+// and the program's own write gives up instead of waiting for ever.
+constexpr int kDefaultLockWaitMs = 10000;
+std::atomic<int> g_lockWaitMs{kDefaultLockWaitMs};
 
 struct Line {
     std::string text;      // without its line end
@@ -161,6 +168,48 @@ bool setKey(std::vector<Line>& lines, const ProfileEntry& entry, bool addMissing
 
 } // namespace
 
+ProfileWriteLock::ProfileWriteLock(const std::string& file)
+{
+    const std::string lockFile = lockFileOf(file);
+    if (lockFile.empty())
+        return;
+    try {
+        mutex_ = std::make_unique<NamedMutex>(NamedMutex::AtPath{}, lockFile);
+    } catch (const NamedMutexError&) {
+        return;
+    }
+    held_ = mutex_->tryLock(profileLockWaitMs());
+}
+
+ProfileWriteLock::~ProfileWriteLock()
+{
+    if (held_)
+        mutex_->unlock();
+}
+
+std::string ProfileWriteLock::lockFileOf(const std::string& file)
+{
+    // Beside the file that is finally replaced, so that programs reaching it
+    // through different links share one lock.
+    const std::string target = linkTarget(file);
+    if (target.empty())
+        return std::string();
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    return folder + "." + name + ".lock";
+}
+
+int profileLockWaitMs()
+{
+    return g_lockWaitMs.load();
+}
+
+int setProfileLockWaitMs(int ms)
+{
+    return g_lockWaitMs.exchange(ms);
+}
+
 std::string profileGetString(const std::string& file, const std::string& section,
                              const std::string& key, const std::string& def, std::size_t maxLength)
 {
@@ -200,6 +249,15 @@ bool profileWriteString(const std::string& file, const std::string& section,
 
 bool profileWriteStrings(const std::string& file, const std::vector<ProfileEntry>& entries, bool addMissing)
 {
+    // A missing file that may not be made, or one that may not be replaced,
+    // is refused before anything is made, not even a lock file.
+    if ((!addMissing && ::access(file.c_str(), F_OK) != 0) || !canReplaceFile(file))
+        return false;
+    // Held from the reading to the rename: no other writer's change comes in
+    // between and is lost.
+    const ProfileWriteLock lock(file);
+    if (!lock.held())
+        return false;
     std::string content;
     // A missing file is written anew only when keys may be added; one that is
     // there but cannot be read (no regular file, no access) is never replaced.

@@ -1,6 +1,7 @@
 #include "common/textfile/IniFile.h"
 
 #include "platform/Files.h"
+#include "platform/PrivateProfile.h"
 
 #include <cerrno>
 #include <climits>
@@ -254,6 +255,11 @@ void iniSave(IniFile* ini, const char* path)
     const std::string target = platform::linkTarget(path);
     if (target.empty() || !platform::canReplaceFile(target))
         return;   // links in a loop, no regular file, or one the user may not write
+    // The settings file's write lock, which every other writer of it holds
+    // too, from the first byte of the ".bak" copy to the rename.
+    const platform::ProfileWriteLock lock(target);
+    if (!lock.held())
+        return;
     const std::string temp = target + ".bak";
     FILE* f = platform::fopenRegularFile(temp, "w");
     if (f == nullptr)

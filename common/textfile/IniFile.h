@@ -40,6 +40,9 @@ void iniSetInt(IniFile* ini, const char* section, const char* key, int value);
 // A symbolic link is saved through: its final target (and the ".bak" beside
 // it) take the place of `path`, and the link stays a link. Only regular files
 // the user may write are written: for any other `path` nothing is written.
+// The whole save holds the file's write lock (platform/PrivateProfile.h), as
+// every writer of a settings file does; when the lock cannot be had, nothing
+// is written.
 void iniSave(IniFile* ini, const char* path);
 // Prints every entry on standard output.
 void iniDump(IniFile* ini);

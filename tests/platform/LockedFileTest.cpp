@@ -69,6 +69,29 @@ TEST(LockedFile, RefusesWhatIsNoRegularFileWithoutBlocking)
     EXPECT_EQ(TempFiles::read(tmp.path("real")), "r");
 }
 
+TEST(LockedFile, TellsTheSizeOfTheFileItHoldsWhateverItsNameLeadsTo)
+{
+    TempFiles tmp;
+    const std::string path = tmp.path("copy");
+    platform::LockedFile held;
+    EXPECT_EQ(held.size(), -1) << "nothing held";
+    ASSERT_EQ(held.take(path), Take::Taken);
+    ASSERT_TRUE(held.replaceContent("0123456789"));
+    EXPECT_EQ(held.size(), 10);
+
+    // Cut short through its name, as another program may do.
+    std::filesystem::resize_file(path, 4);
+    EXPECT_EQ(held.size(), 4);
+    // Replaced by another file, or removed: the file held keeps its size.
+    tmp.write("other", "a longer text than before");
+    std::filesystem::rename(tmp.path("other"), path);
+    EXPECT_EQ(held.size(), 4);
+    std::filesystem::remove(path);
+    EXPECT_EQ(held.size(), 4);
+    held.release();
+    EXPECT_EQ(held.size(), -1);
+}
+
 TEST(LockedFile, RemovesOnlyTheFileItHolds)
 {
     TempFiles tmp;

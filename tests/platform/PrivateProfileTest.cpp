@@ -1,12 +1,15 @@
 #include "platform/PrivateProfile.h"
 
 #include "tests/common/textfile/NonRegularFiles.h"
+#include "tests/platform/HeldProfileLock.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <set>
 #include <string>
 
 #include <fcntl.h>
@@ -243,6 +246,80 @@ TEST_F(PrivateProfileTest, AFifoOrADeviceIsNeitherWaitedOnNorReplaced)
         EXPECT_EQ(*result, "7 def refused") << node;
         EXPECT_EQ(nodeKind(node), kind) << node;
     }
+}
+
+TEST_F(PrivateProfileTest, AWriteWaitsForTheLockAnotherProgramHolds)
+{
+    const std::string text = "[Configuration]\nAutoBack=0\n[FwType]\nMTU=0\n";
+    struct Writer {
+        const char* name;
+        std::function<bool(const std::string&)> write;
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    const Writer writers[] = {
+        {"one key", [](const std::string& f) { return platform::profileWriteString(f, "Configuration", "AutoBack", "1"); },
+         "Configuration", "AutoBack", "1"},
+        {"a new key",
+         [](const std::string& f) { return platform::profileWriteString(f, "ParmPhase", "Touch", "2"); }, "ParmPhase",
+         "Touch", "2"},
+        {"keys the file has",
+         [](const std::string& f) { return platform::profileWriteStrings(f, {{"FwType", "MTU", "1"}}, false); },
+         "FwType", "MTU", "1"},
+    };
+    const std::set<std::string> files = {"offlinetool.ini", ".offlinetool.ini.lock"};
+    auto listed = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir))
+            names.insert(entry.path().filename().string());
+        return names;
+    };
+    for (const Writer& w : writers) {
+        write(text);
+        HeldProfileLock other(file);
+        ASSERT_TRUE(other.held()) << w.name;
+        EXPECT_FALSE(w.write(file)) << w.name;
+        EXPECT_EQ(read(), text) << w.name;
+        EXPECT_EQ(listed(), files) << w.name << ": nothing staged";
+
+        other.release();
+        EXPECT_TRUE(w.write(file)) << w.name;
+        EXPECT_EQ(platform::profileGetString(file, w.section, w.key, ""), w.value) << w.name;
+        EXPECT_EQ(listed(), files) << w.name;
+    }
+}
+
+TEST_F(PrivateProfileTest, TheLockFileLiesBesideTheFileThatIsReplaced)
+{
+    fs::create_directory(dir / "shared");
+    const std::string target = (dir / "shared" / "offlinetool.ini").string();
+    std::ofstream(target, std::ios::binary) << "[ShowWarning]\nChannel_OverStd=0\n";
+    fs::create_symlink("shared/offlinetool.ini", file);
+    EXPECT_EQ(platform::ProfileWriteLock::lockFileOf(file), (dir / "shared" / ".offlinetool.ini.lock").string());
+    EXPECT_EQ(platform::ProfileWriteLock::lockFileOf("offlinetool.ini"), ".offlinetool.ini.lock");
+
+    // Held through the link, the target's lock is taken.
+    HeldProfileLock other(target);
+    ASSERT_TRUE(other.held());
+    EXPECT_FALSE(platform::profileWriteString(file, "ShowWarning", "Channel_OverStd", "1"));
+    other.release();
+    ASSERT_TRUE(platform::profileWriteString(file, "ShowWarning", "Channel_OverStd", "1"));
+    EXPECT_TRUE(fs::is_regular_file(dir / "shared" / ".offlinetool.ini.lock"));
+    EXPECT_FALSE(fs::exists(dir / ".offlinetool.ini.lock"));
+}
+
+TEST_F(PrivateProfileTest, ALockFileThatIsNoRegularFileRefusesTheWriteAtOnce)
+{
+    write("[A]\nx=1\n");
+    const std::string lock = platform::ProfileWriteLock::lockFileOf(file);
+    makeFifo(lock);
+    const auto result = runBounded(
+        [&] { return std::string(platform::profileWriteString(file, "A", "x", "2") ? "written" : "refused"); });
+    ASSERT_TRUE(result.has_value()) << "blocked on the lock file";
+    EXPECT_EQ(*result, "refused");
+    EXPECT_EQ(read(), "[A]\nx=1\n");
+    EXPECT_EQ(nodeKind(lock), 'f');
 }
 
 } // namespace

@@ -70,7 +70,7 @@ public:
     ~StandInSettings()
     {
         for (const char* name : {"LUNDRAX_STANDIN_RECORD", "LUNDRAX_STANDIN_EXIT", "LUNDRAX_STANDIN_SIGNAL",
-                                 "LUNDRAX_STANDIN_HOLD"})
+                                 "LUNDRAX_STANDIN_HOLD", "LUNDRAX_STANDIN_COPIES"})
             ::unsetenv(name);
     }
     StandInSettings(const StandInSettings&) = delete;
@@ -82,6 +82,15 @@ public:
         ::unsetenv("LUNDRAX_STANDIN_SIGNAL");
     }
     void killBy(int signal) { ::setenv("LUNDRAX_STANDIN_SIGNAL", std::to_string(signal).c_str(), 1); }
+    // What the stand-in does to the working copies it is given: "empty",
+    // "half", "delete" or "replace" (see StandInUpdateTool.cpp); empty: nothing.
+    void treatCopies(const std::string& action)
+    {
+        if (action.empty())
+            ::unsetenv("LUNDRAX_STANDIN_COPIES");
+        else
+            ::setenv("LUNDRAX_STANDIN_COPIES", action.c_str(), 1);
+    }
     void hold(bool on)
     {
         if (on)

@@ -6,6 +6,12 @@
 //   cwd <its current folder>
 //   file <name>        each entry of its current folder, in name order
 //   arg <argument>     each argument after the program path, in order
+// Then, when LUNDRAX_STANDIN_COPIES is set, it does that to every argument
+// that names a working copy (a file whose name begins with "tmpBinary_"):
+//   empty     cuts it to 0 bytes
+//   half      cuts it to half its size
+//   delete    removes it
+//   replace   puts a new file of the same size, all 0xFF, in its place
 // Then, when LUNDRAX_STANDIN_HOLD is set, it reads its standard input until
 // that ends (the test holds it there). Last it exits with the decimal code in
 // LUNDRAX_STANDIN_EXIT (0 when unset), or, when LUNDRAX_STANDIN_SIGNAL is set,
@@ -20,7 +26,31 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+void treatWorkingCopy(const std::string& path, const std::string& action)
+{
+    struct stat st {};
+    if (std::filesystem::path(path).filename().string().rfind("tmpBinary_", 0) != 0 || ::stat(path.c_str(), &st) != 0)
+        return;
+    if (action == "empty" || action == "half") {
+        ::truncate(path.c_str(), action == "empty" ? 0 : st.st_size / 2);
+    } else if (action == "delete") {
+        ::unlink(path.c_str());
+    } else if (action == "replace") {
+        const std::string fresh = path + ".new";
+        {
+            std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
+            out << std::string(static_cast<size_t>(st.st_size), '\xFF');
+        }
+        ::rename(fresh.c_str(), path.c_str());
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -38,6 +68,10 @@ int main(int argc, char** argv)
             out << "file " << name << "\n";
         for (int i = 1; i < argc; ++i)
             out << "arg " << argv[i] << "\n";
+    }
+    if (const char* action = std::getenv("LUNDRAX_STANDIN_COPIES")) {
+        for (int i = 1; i < argc; ++i)
+            treatWorkingCopy(argv[i], action);
     }
     if (std::getenv("LUNDRAX_STANDIN_HOLD") != nullptr) {
         char buffer[64];

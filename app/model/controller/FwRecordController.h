@@ -317,11 +317,20 @@ public:
         bool joined_;
     };
     // Every write into a working copy reports here whether it reached the
-    // file and whether it changed a byte. A change, or a failure (which may
-    // have lost one), marks the image unsaved until its next save. A failure
-    // also marks it out of step and, the first time, tells the user "Can not
-    // write the firmware image <path>.". Returns `written`.
-    bool checkWorkingCopyWrite(int image, bool written, bool changed = true);
+    // file, whether it changed a byte and whether it skipped bytes beyond the
+    // copy's end. Skipped bytes are a failure when the copy no longer has the
+    // size its image had when it was loaded. A change, or a failure (which
+    // may have lost one), marks the image unsaved until its next save. A
+    // failure also marks it out of step and, the first time, tells the user
+    // "Can not write the firmware image <path>.", or for a copy of another
+    // size the text of checkWorkingCopySize. Returns whether the write
+    // counts as done.
+    bool checkWorkingCopyWrite(int image, bool written, bool changed = true, bool skipped = false);
+    // Whether the working copy of `image` (or the `size` bytes read from it)
+    // still has the size its image had when it was loaded. When not, tells
+    // the user "The working copy of <path> changed size; nothing was
+    // written." each time, and returns false: nothing may be saved from it.
+    bool checkWorkingCopySize(int image, long size = -1);
     // The file names of the loaded images whose working copies hold changes
     // that no save has taken, in load order.
     std::vector<std::string> unsavedImageNames();
@@ -363,10 +372,12 @@ public:
     // The current Rx chip carries the family mark.
     bool isFamilyChip() const;
     // Build count + 1, build time, then the working copy replaces `path`
-    // atomically (a link's target, the link staying). A working copy out of
-    // step gets every value written again first. Nonzero on success, and the
-    // image counts as saved; on failure `path`, the build count and whether
-    // the image counts as saved are as before.
+    // atomically (a link's target, the link staying). A working copy whose
+    // size changed since its image was loaded is refused before anything is
+    // written (checkWorkingCopySize). A working copy out of step gets every
+    // value written again first. Nonzero on success, and the image counts as
+    // saved; on failure `path`, the build count and whether the image counts
+    // as saved are as before.
     int saveBin(const char* path, int selection);
     int saveHeader(const char* path);
     int exportHeader(const char* imagePath, const char* headerPath);

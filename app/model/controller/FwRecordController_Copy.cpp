@@ -37,10 +37,11 @@ void writeByteToSelectedBins(FwRecordController& c, long offset, long blockLengt
             c.checkWorkingCopyWrite(b, false);
             continue;
         }
-        if (image.contains(offset, static_cast<std::size_t>(blockLength)))
+        const bool inside = image.contains(offset, static_cast<std::size_t>(blockLength));
+        if (inside)
             image.writeAt(offset, &byte, 1);
         const bool written = image.close();
-        c.checkWorkingCopyWrite(b, written, image.changed());
+        c.checkWorkingCopyWrite(b, written, image.changed(), !inside);
     }
 }
 

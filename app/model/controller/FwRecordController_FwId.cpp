@@ -131,7 +131,7 @@ bool writeIdentity(FwRecordController& c, const FwIdRecord& record, int b, bool 
         }
     }
     const bool written = file.close();
-    return c.checkWorkingCopyWrite(b, written, file.changed());
+    return c.checkWorkingCopyWrite(b, written, file.changed(), file.skipped());
 }
 
 } // namespace fwimages
@@ -320,7 +320,7 @@ bool FwRecordController::writeBuildCount(int count, int b)
     // A count beyond the end of the image is skipped, like every such write.
     file.writeAt(addressOf(*this, "BuildCount"), bytes, 2);
     const bool written = file.close();
-    return checkWorkingCopyWrite(b, written, file.changed());
+    return checkWorkingCopyWrite(b, written, file.changed(), file.skipped());
 }
 
 bool FwRecordController::checkUsbDescId(const char* path)

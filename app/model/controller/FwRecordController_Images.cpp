@@ -140,6 +140,7 @@ bool FwRecordController::openBin(const char* path)
             made = copy.file.isHeld() && copy.file.replaceContent(bytes);
         }
         if (made) {
+            copy.loadedSize = static_cast<long>(bytes.size());
             binNames.push_back(name);
             workBinPaths.push_back(copy.file.path());
             workingCopies.push_back(std::move(copy));
@@ -518,7 +519,7 @@ void FwRecordController::writePendingWords()
             }
             written = file.close();
         }
-        checkWorkingCopyWrite(b, written, file.changed());
+        checkWorkingCopyWrite(b, written, file.changed(), file.skipped());
     }
 }
 
@@ -563,12 +564,43 @@ bool FwRecordController::openWorkingCopy(int image, bool writable, ImageFile& fi
     return file.open(workingCopies[static_cast<size_t>(image)].file.fd(), writable);
 }
 
-bool FwRecordController::checkWorkingCopyWrite(int image, bool written, bool changed)
+namespace {
+
+// The image file of a loaded image, as its messages name it.
+std::string imagePathOf(const FwRecordController& c, int image)
+{
+    const std::string folder = platform::dirOfPath(c.workBinPaths[static_cast<size_t>(image)]);
+    return platform::joinPath(folder, c.binNames[static_cast<size_t>(image)]);
+}
+
+std::string resizedCopyText(const FwRecordController& c, int image)
+{
+    return "The working copy of " + imagePathOf(c, image) + " changed size; nothing was written.";
+}
+
+// Shows a failure of a working copy, or keeps it back while this thread
+// defers them.
+void tellCopyFailure(UserPrompt& prompt, const std::string& text)
+{
+    if (deferredWriteFailures)
+        deferredWriteFailures->push_back({&prompt, text});
+    else
+        prompt.show(text);
+}
+
+} // namespace
+
+bool FwRecordController::checkWorkingCopyWrite(int image, bool written, bool changed, bool skipped)
 {
     std::lock_guard<std::recursive_mutex> lock(binFileMutex);
     if (image < 0 || static_cast<size_t>(image) >= workingCopies.size())
         return written;
     WorkingCopy& copy = workingCopies[static_cast<size_t>(image)];
+    // Bytes beyond the end are skipped in an image of its own size (a table
+    // may name words an image lacks); in a copy cut short they are lost.
+    const bool resized = written && skipped && copy.resized();
+    if (resized)
+        written = false;
     if (changed || !written)
         copy.unsaved = true;
     if (written)
@@ -576,13 +608,20 @@ bool FwRecordController::checkWorkingCopyWrite(int image, bool written, bool cha
     if (copy.outOfStep)
         return false;   // told already
     copy.outOfStep = true;
-    const std::string folder = platform::dirOfPath(workBinPaths[static_cast<size_t>(image)]);
-    const std::string text =
-        "Can not write the firmware image " + platform::joinPath(folder, binNames[static_cast<size_t>(image)]) + ".";
-    if (deferredWriteFailures)
-        deferredWriteFailures->push_back({&prompt, text});
-    else
-        prompt.show(text);
+    tellCopyFailure(prompt, resized ? resizedCopyText(*this, image)
+                                    : "Can not write the firmware image " + imagePathOf(*this, image) + ".");
+    return false;
+}
+
+bool FwRecordController::checkWorkingCopySize(int image, long size)
+{
+    std::lock_guard<std::recursive_mutex> lock(binFileMutex);
+    if (image < 0 || static_cast<size_t>(image) >= workingCopies.size())
+        return true;
+    const WorkingCopy& copy = workingCopies[static_cast<size_t>(image)];
+    if (size < 0 ? !copy.resized() : size == copy.loadedSize)
+        return true;
+    tellCopyFailure(prompt, resizedCopyText(*this, image));
     return false;
 }
 
@@ -651,7 +690,7 @@ bool writeAllValues(FwRecordController& c, const std::vector<int>& images)
             }
             written = file.close();
         }
-        if (c.checkWorkingCopyWrite(b, written, file.changed()))
+        if (c.checkWorkingCopyWrite(b, written, file.changed(), file.skipped()))
             c.workingCopies[static_cast<size_t>(b)].outOfStep = false;
         else
             all = false;
@@ -702,7 +741,8 @@ void FwRecordController::writeRecordToBins(int index)
             ? workingCopies[static_cast<size_t>(w.image)].file.fd()
             : -1;
         const WordWriteResult result = writeWordAt(fd, w);
-        checkWorkingCopyWrite(w.image, result != WordWriteResult::Failed, result == WordWriteResult::Written);
+        checkWorkingCopyWrite(w.image, result != WordWriteResult::Failed, result == WordWriteResult::Written,
+                              result == WordWriteResult::Skipped);
     }
 }
 

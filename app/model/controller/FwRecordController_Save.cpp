@@ -49,7 +49,7 @@ std::string FwRecordController::makeFwFileNameOfBin(bool keepBuildTime, int b)
             file.writeAt(buildTimeAddress(), time.data(), time.size());
             written = file.close();
         }
-        checkWorkingCopyWrite(b, written, file.changed());
+        checkWorkingCopyWrite(b, written, file.changed(), file.skipped());
     }
     return fwFileName(fwIds[static_cast<size_t>(b)]);
 }
@@ -59,6 +59,11 @@ int FwRecordController::saveBin(const char* path, int selection)
     std::lock_guard<std::recursive_mutex> lock(binFileMutex);
     const int b = getSelectedBin(selection);
     if (!path || b < 0 || static_cast<size_t>(b) >= workingCopies.size() || static_cast<size_t>(b) >= buildCounts.size())
+        return 0;
+    // A working copy that lost bytes (or gained some) since the image was
+    // loaded would replace the image with something else: nothing is written
+    // into it, nor into the file or its folder.
+    if (!checkWorkingCopySize(b))
         return 0;
     // A working copy that missed a write gets every value again; when that
     // fails too the image is not saved.
@@ -86,7 +91,7 @@ int FwRecordController::saveBin(const char* path, int selection)
     // The image file is replaced as a whole: a temporary file in its folder,
     // then a rename. Whatever fails, the file stays as it was.
     ImageFile working;
-    if (!openWorkingCopy(b, false, working)
+    if (!openWorkingCopy(b, false, working) || !checkWorkingCopySize(b, working.size())
         || !platform::writeFileAtomic(path, std::string(working.bytes().begin(), working.bytes().end()))) {
         restoreCount();
         return 0;

@@ -25,6 +25,7 @@ bool ImageFile::open(int heldFd, bool writable)
 bool ImageFile::take(int fd, bool owns, bool writable)
 {
     changed_ = false;
+    skipped_ = false;
     fd_ = fd;
     ownsFd_ = owns;
     writable_ = writable;
@@ -74,8 +75,12 @@ size_t ImageFile::readAt(long offset, unsigned char* buf, size_t n) const
 
 bool ImageFile::writeAt(long offset, const unsigned char* buf, size_t n)
 {
-    if (fd_ < 0 || !writable_ || !contains(offset, n))
+    if (fd_ < 0 || !writable_)
         return false;
+    if (!contains(offset, n)) {
+        skipped_ = true;
+        return false;
+    }
     if (n == 0)
         return true;
     const size_t begin = static_cast<size_t>(offset);

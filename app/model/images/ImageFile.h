@@ -53,7 +53,8 @@ public:
     size_t readAt(long offset, unsigned char* buf, size_t n) const;
 
     // Changes n bytes at offset when they lie inside the file (and the file is
-    // writable); otherwise changes nothing. True when the bytes were taken.
+    // writable); otherwise changes nothing (and bytes outside the file count
+    // as skipped). True when the bytes were taken.
     bool writeAt(long offset, const unsigned char* buf, size_t n);
 
     // Writes the changed bytes to the file; false when that fails.
@@ -62,6 +63,9 @@ public:
     // Whether a write since the file was opened gave a byte another value
     // than it had; still told after close(), until the next open.
     bool changed() const { return changed_; }
+    // Whether a write since the file was opened reached beyond its end and
+    // was skipped; still told after close(), until the next open.
+    bool skipped() const { return skipped_; }
 
     // The whole file as read, with the changes made since.
     const std::vector<unsigned char>& bytes() const { return data_; }
@@ -77,4 +81,5 @@ private:
     size_t dirtyBegin_ = 0;
     size_t dirtyEnd_ = 0;   // dirtyBegin_ == dirtyEnd_: nothing to write
     bool changed_ = false;
+    bool skipped_ = false;
 };

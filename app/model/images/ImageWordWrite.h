@@ -29,7 +29,8 @@ struct ImageWordWrite {
     uint32_t into(uint32_t word) const;
 };
 
-// Puts the field into an image read whole, when its word lies inside the file.
+// Puts the field into an image read whole, when its word lies inside the file
+// (a word beyond its end counts as skipped in the file).
 void applyWordWrite(ImageFile& file, const ImageWordWrite& write);
 
 enum class WordWriteResult { Written, Unchanged, Skipped, Failed };

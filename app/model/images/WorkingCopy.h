@@ -15,4 +15,10 @@ struct WorkingCopy {
     // The copy holds a change (or lost one in a failed write) that no save of
     // the image has taken since it was loaded: closing would lose it.
     bool unsaved = false;
+    // Size of the image when it was loaded. A copy of another size (an update
+    // tool given its path cut it short) no longer holds the image: nothing is
+    // saved from it.
+    long loadedSize = 0;
+
+    bool resized() const { return file.isHeld() && file.size() != loadedSize; }
 };

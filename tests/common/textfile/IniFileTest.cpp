@@ -3,6 +3,7 @@
 #include "tests/common/textfile/NonRegularFiles.h"
 #include "tests/common/textfile/TempFiles.h"
 #include "tests/common/textfile/Unprivileged.h"
+#include "tests/platform/HeldProfileLock.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +140,21 @@ TEST_F(IniTest, SaveWithoutKeysLeavesTheFileAlone)
     EXPECT_EQ(TempFiles::read(path_), "[Only]\n");
     EXPECT_TRUE(TempFiles::exists(path_ + ".bak"));
     EXPECT_EQ(TempFiles::read(path_ + ".bak"), "");
+}
+
+TEST_F(IniTest, SaveWaitsForTheLockAnotherProgramHolds)
+{
+    ASSERT_NE(load("[S]\nk=old\n"), nullptr);
+    ASSERT_NE(iniSetString(ini_, "S", "k", "new"), nullptr);
+    HeldProfileLock other(path_);
+    ASSERT_TRUE(other.held());
+    iniSave(ini_, path_.c_str());
+    EXPECT_EQ(TempFiles::read(path_), "[S]\nk=old\n");
+    EXPECT_FALSE(TempFiles::exists(path_ + ".bak")) << "nothing written while another holds the lock";
+
+    other.release();
+    iniSave(ini_, path_.c_str());
+    EXPECT_EQ(TempFiles::read(path_), "[S]\nk=new\n\n");
 }
 
 TEST_F(IniTest, SaveThroughALinkReplacesItsTarget)

@@ -313,6 +313,56 @@ TEST_F(BurnTest, CascadeBurnsInChipTypeOrderWithoutParameterSwitch)
     }
 }
 
+// The tool is handed the working copies' paths and may cut them short. The
+// next edit and every save of such a copy say so and write nothing: the image
+// file stays byte for byte as it was. A copy the tool removed, or replaced by
+// one of the same size, is held open and goes on as before.
+TEST_F(BurnTest, AWorkingCopyTheToolCutShortIsNeverSaved)
+{
+    struct Case {
+        const char* action;
+        bool refused;
+    };
+    const Case cases[] = {{"empty", true}, {"half", true}, {"delete", false}, {"replace", false}};
+    const std::string image = path("a.bin");
+    const std::string other = path("copy.bin");
+    // ScanRate is the low byte of the table's first word, at 0xc100.
+    const size_t scanRate = 0xc103;
+    for (const Case& c : cases) {
+        controller->reset();
+        loadKez({"a.bin"});
+        const Bytes original = fileBytes(image);
+        const int count = controller->getBuildCount(0);
+        standIn->treatCopies(c.action);
+        prompt.clear();
+        EXPECT_TRUE(controller->burn(false, false)) << c.action;
+        edit("ScanRate", 99);
+        const int saved = controller->saveBin(image.c_str(), 0);
+        const int savedAs = controller->saveBin(other.c_str(), 0);
+
+        if (c.refused) {
+            const std::string told = "The working copy of " + image + " changed size; nothing was written.";
+            EXPECT_EQ(prompt.texts(), (Texts{kSuccess, told, told, told})) << c.action << ": the edit, then each save";
+            EXPECT_EQ(saved, 0) << c.action;
+            EXPECT_EQ(savedAs, 0) << c.action;
+            EXPECT_EQ(fileBytes(image), original) << c.action;
+            EXPECT_FALSE(fs::exists(other)) << c.action;
+            EXPECT_EQ(controller->getBuildCount(0), count) << c.action;
+            for (const auto& entry : fs::directory_iterator(dir))
+                EXPECT_EQ(entry.path().filename().string().find("~lundrax-"), std::string::npos) << c.action;
+        } else {
+            EXPECT_EQ(prompt.texts(), Texts{kSuccess}) << c.action;
+            EXPECT_EQ(saved, 1) << c.action;
+            EXPECT_EQ(savedAs, 1) << c.action;
+            EXPECT_EQ(fileBytes(image).size(), original.size()) << c.action;
+            EXPECT_EQ(fileBytes(image).at(scanRate), 99) << c.action;
+            EXPECT_EQ(fileBytes(other).at(scanRate), 99) << c.action;
+            EXPECT_EQ(controller->getBuildCount(0), (count + 2) & 0xFFFF) << c.action;
+        }
+        fs::remove(other);
+    }
+}
+
 TEST_F(BurnTest, TheToolStillRunningAtTheTimeOutIsLeftRunning)
 {
     struct Case {

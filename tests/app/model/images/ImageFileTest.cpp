@@ -45,15 +45,19 @@ TEST(ImageFile, ReadsPastTheEndAsZeroAndNeverGrows)
     EXPECT_EQ(f.readAt(-1, buf, 4), 0u);
 
     const unsigned char w[4] = {0xA, 0xB, 0xC, 0xD};
-    EXPECT_FALSE(f.writeAt(4, w, 4));     // would reach past the end: skipped
-    EXPECT_FALSE(f.writeAt(-2, w, 4));
     EXPECT_TRUE(f.writeAt(2, w, 4));      // ends exactly at the end
+    EXPECT_FALSE(f.skipped());
+    EXPECT_FALSE(f.writeAt(4, w, 4));     // would reach past the end: skipped
+    EXPECT_TRUE(f.skipped());
+    EXPECT_FALSE(f.writeAt(-2, w, 4));
     f.close();
+    EXPECT_TRUE(f.skipped()) << "still told after closing";
     EXPECT_EQ(contents(p), (std::vector<unsigned char>{1, 2, 0xA, 0xB, 0xC, 0xD}));
 
     ImageFile ro;
     ASSERT_TRUE(ro.open(p.string(), false));
     EXPECT_FALSE(ro.writeAt(0, w, 1));    // opened for reading only
+    EXPECT_FALSE(ro.skipped()) << "nothing lay beyond the end";
     EXPECT_FALSE(ImageFile().open((p.string() + ".missing"), false));
     EXPECT_FALSE(ImageFile().open(testing::TempDir(), false));   // a folder is no image
     fs::remove(p);

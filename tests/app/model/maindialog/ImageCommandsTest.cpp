@@ -219,6 +219,42 @@ TEST_F(ImageCommandsTest, SavingInPlaceWritesTheSelectedImagesAndStopsAtAFailure
     EXPECT_EQ(d.controller.getBuildCount(2), before.buildCount);
 }
 
+TEST_F(ImageCommandsTest, AWorkingCopyThatChangedSizeIsSavedNowhere)
+{
+    CLundraxDlg& d = started();
+    loadChips({kVY200M, kVY200S});
+    const Bytes a = bytes("a.bin");
+    const Bytes b = bytes("b.bin");
+    // b's working copy loses its second half, as an update tool might leave it.
+    std::filesystem::resize_file(d.controller.workBinPaths[1], b.size() / 2);
+    const std::string told = "The working copy of " + path("b.bin") + " changed size; nothing was written.";
+
+    // Save, all images: a is saved, b is not.
+    click(kSaveImages);
+    EXPECT_EQ(prompt.texts(), (Texts{told, "Save b.bin file failed! "}));
+    EXPECT_NE(bytes("a.bin"), a);
+    EXPECT_EQ(storedIn("a.bin").buildCount, d.controller.getBuildCount(0));
+    EXPECT_EQ(bytes("b.bin"), b);
+
+    // Save as, b alone.
+    prompt.clear();
+    choose(kImageCombo, 2);
+    load(kSaveImagesAs, {path("copy.bin")});
+    EXPECT_EQ(prompt.texts(), (Texts{told, "Save Bin file failed!"}));
+    EXPECT_FALSE(exists("copy.bin"));
+
+    // Save as, all images: b's file is not made.
+    prompt.clear();
+    choose(kImageCombo, 0);
+    load(kSaveImagesAs, {path("release.bin")});
+    EXPECT_EQ(prompt.texts(), (Texts{told, "Save Bin file failed!"}));
+    EXPECT_TRUE(exists("release_M_070_AB_VY200M_V05_QEL.bin"));
+    EXPECT_FALSE(exists("release_M_070_AB_VY200S_V05_QEL.bin"));
+    EXPECT_EQ(bytes("b.bin"), b);
+    for (const std::string& name : filesIn())
+        EXPECT_EQ(name.find("~lundrax-"), std::string::npos) << name;
+}
+
 TEST_F(ImageCommandsTest, SavingOneImageAsWritesTheImageOrItsHeaderByTheChosenExtension)
 {
     CLundraxDlg& d = started();
@@ -251,8 +287,9 @@ TEST_F(ImageCommandsTest, SavingOneImageAsWritesTheImageOrItsHeaderByTheChosenEx
     EXPECT_EQ(TempFiles::read(path("copy.h")).rfind("#ifndef __QEL_ITO_PARAMETER_H_\n", 0), 0u);
     // The image itself is not written.
     EXPECT_EQ(bytes("b.bin"), original);
-    EXPECT_EQ(filesIn(), (std::set<std::string>{"a.bin", "b.bin", "chips.csv", "copy.bin", "copy.h",
-                                                "offlinetool.ini", "tmpBinary_a.bin", "tmpBinary_b.bin"}));
+    // Beside the settings file the pages wrote lies its write lock.
+    EXPECT_EQ(filesIn(), (std::set<std::string>{".offlinetool.ini.lock", "a.bin", "b.bin", "chips.csv", "copy.bin",
+                                                "copy.h", "offlinetool.ini", "tmpBinary_a.bin", "tmpBinary_b.bin"}));
     EXPECT_EQ(d.controller.binSelection, 2);
 }
 
