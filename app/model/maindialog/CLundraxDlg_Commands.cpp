@@ -547,6 +547,10 @@ std::optional<std::vector<std::string>> CLundraxDlg::saveAllTargets(const std::s
     std::vector<std::filesystem::path> files;
     const int images = static_cast<int>(controller.binNames.size());
     for (int i = 0; i < images; ++i) {
+        // A working copy cut short (or grown) by another program would save a
+        // broken image: no image is saved then.
+        if (!controller.checkWorkingCopySize(i))
+            return std::nullopt;
         std::string name = controller.makeFwFileNameOfBin(true, i);
         if (name.empty()) {
             prompt.show("The suggested file name of " + controller.binNames[static_cast<std::size_t>(i)]

@@ -243,13 +243,16 @@ TEST_F(ImageCommandsTest, AWorkingCopyThatChangedSizeIsSavedNowhere)
     EXPECT_EQ(prompt.texts(), (Texts{told, "Save Bin file failed!"}));
     EXPECT_FALSE(exists("copy.bin"));
 
-    // Save as, all images: b's file is not made.
+    // Save as, all images: checked before the first image is written, so
+    // neither file is made and a keeps its build count.
     prompt.clear();
     choose(kImageCombo, 0);
+    const int countOfA = d.controller.getBuildCount(0);
     load(kSaveImagesAs, {path("release.bin")});
-    EXPECT_EQ(prompt.texts(), (Texts{told, "Save Bin file failed!"}));
-    EXPECT_TRUE(exists("release_M_070_AB_VY200M_V05_QEL.bin"));
+    EXPECT_EQ(prompt.texts(), (Texts{told}));
+    EXPECT_FALSE(exists("release_M_070_AB_VY200M_V05_QEL.bin"));
     EXPECT_FALSE(exists("release_M_070_AB_VY200S_V05_QEL.bin"));
+    EXPECT_EQ(d.controller.getBuildCount(0), countOfA);
     EXPECT_EQ(bytes("b.bin"), b);
     for (const std::string& name : filesIn())
         EXPECT_EQ(name.find("~lundrax-"), std::string::npos) << name;
