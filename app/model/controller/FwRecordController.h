@@ -155,9 +155,11 @@ public:
     // first when it is closed. Negative on failure, also when the device
     // cannot be opened ("Open Device Fail!").
     int writeParamToRam(FwRecord record, bool quiet);
-    // Reads record `index` and stores it with notification; a failed read
-    // stores nothing. 0 for an index out of range. Keeps the RAM values of
-    // "ItoLines" and the two "PanelLength[AXIS_NUM]" records.
+    // Reads record `index` and stores the value read as its "Current Value"
+    // with notification, leaving every other field as the table holds it
+    // then; a failed read stores nothing. 0 for an index out of range. Keeps
+    // the RAM values of "ItoLines" and the two "PanelLength[AXIS_NUM]"
+    // records.
     int readRecordFromRam(int index, bool quiet);
     // After a write: "Past Value" := "Current Value", read again, "New Value"
     // emptied, changed cleared, written set, stored with notification (also

@@ -142,7 +142,11 @@ int FwRecordController::readRecordFromRam(int index, bool quiet)
         else if (std::strcmp(record.name, "PanelLength[AXIS_NUM][1]") == 0)
             ramPanelHeight = value;
     }
-    table->setRecord(index, record, true);
+    // The read owns only the value read. It goes into the record as it
+    // stands now: what the user stored on it while the device was read (a
+    // description, an image value, a new value) stays.
+    table->updateRecord(index, record.serialNum,
+                        [&record](FwRecord& stored) { setText(stored.currentValue, record.currentValue); }, true);
     return result;
 }
 
