@@ -210,6 +210,10 @@ protected:
     {
         return call.function == Function::ReadWriteMemData && call.args.at(1) == address && call.args.at(3) == 0;
     }
+    static bool isWrite(const ostrel::Call& call)
+    {
+        return call.function == Function::ReadWriteMemData && call.args.at(3) != 0;
+    }
 
     bool deviceButtonsEnabled() const
     {
@@ -234,6 +238,11 @@ std::string edited(const FwRecord& r)
         values += " " + std::to_string(v);
     return std::string(r.description) + " |" + values + " | " + r.newValue + "/" + r.currentValue + "/" + r.pastValue
         + (r.changed ? " changed" : "") + (r.written ? " written" : "");
+}
+
+std::string ramTextsOf(const FwRecord& r)
+{
+    return std::string(r.newValue) + "/" + r.currentValue + "/" + r.pastValue;
 }
 
 Texts readWorkerMessages(int records)
@@ -429,6 +438,70 @@ TEST_F(DeviceCommandsTest, AnEditStoredWhileTheReadWorkerReadsItsRecordSurvivesT
         // does its undo entry.
         EXPECT_EQ(edited(record("MaxX")), edited(expected));
         EXPECT_EQ(d.controller.undoStack.size(), 1u);
+        EXPECT_TRUE(prompt.texts().empty());
+        EXPECT_EQ(d.busy, 0);
+    }
+}
+
+TEST_F(DeviceCommandsTest, ANewValueTypedWhileItsRecordIsWrittenStaysForTheNextWrite)
+{
+    struct Case {
+        const char* what;
+        std::function<bool(const ostrel::Call&)> at;   // the call the value is typed in
+        const char* typed;
+        bool typedChanged;
+        std::string afterWrite;   // MaxY's texts and flags
+        std::string entryNew;     // the write's undo entry: the record it leaves
+        bool pending;             // the next Write New Value to Ram has a record to write
+        std::string afterNextWrite;
+        uint32_t wordAfterNextWrite;
+    };
+    const auto duringWrite = [](const ostrel::Call& call) { return isWrite(call); };
+    const auto duringReadBack = [](const ostrel::Call& call) { return isRead(call, 0); };
+    const Case cases[] = {
+        {"another value, during the write", duringWrite, "800", true, "800/700/600 changed written", "800/700/600",
+         true, "/800/700 written", 0x04000320},
+        {"another value, during the read-back", duringReadBack, "800", true, "800/700/600 changed written",
+         "800/700/600", true, "/800/700 written", 0x04000320},
+        // As without the race: the value written is no longer pending.
+        {"the value written", duringWrite, "700", true, "/700/600 written", "/700/600", false, "/700/600 written",
+         0x040002bc},
+        {"the New Value emptied", duringReadBack, "", false, "/700/600 written", "/700/600", false,
+         "/700/600 written", 0x040002bc},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshDevice();
+        CLundraxDlg& d = ready();
+        connectAndRead();
+        setNewValue("MaxY", "700");
+        editsMade = 0;
+        editDuringCall(c.at, [&] {
+            editAsPage("MaxY", [&](FwRecord& r) {
+                setText(r.newValue, c.typed);
+                r.changed = c.typedChanged;
+            });
+        });
+        d.dispatch(kWriteNewValue, ControlEvent::Clicked);
+        finishWorker();
+        device().setCallHook(nullptr);
+        ASSERT_EQ(editsMade.load(), 1);
+
+        EXPECT_EQ(ramTexts("MaxY"), c.afterWrite);
+        EXPECT_EQ(device().word(0), 0x040002bcu);
+        // The write's undo entry, last on the stack, still describes the
+        // write: 700 written over 600.
+        ASSERT_FALSE(d.controller.undoStack.empty());
+        EXPECT_EQ(ramTextsOf(d.controller.undoStack.back()->getOldRecord()), "700/600/");
+        EXPECT_EQ(ramTextsOf(d.controller.undoStack.back()->getNewRecord()), c.entryNew);
+
+        // The next Write New Value to Ram writes what is pending.
+        log.clear();
+        d.dispatch(kWriteNewValue, ControlEvent::Clicked);
+        finishWorker();
+        EXPECT_EQ(ramTexts("MaxY"), c.afterNextWrite);
+        EXPECT_EQ(device().word(0), c.wordAfterNextWrite);
+        EXPECT_EQ(log.empty(), !c.pending);
         EXPECT_TRUE(prompt.texts().empty());
         EXPECT_EQ(d.busy, 0);
     }
