@@ -161,6 +161,7 @@ void VirtualController::reset()
     logging_ = true;
     calls_.clear();
     failures_.clear();
+    hook_.reset();
 }
 
 void VirtualController::plugIn()
@@ -313,6 +314,26 @@ void VirtualController::clearFailures()
     failures_.clear();
 }
 
+void VirtualController::setCallHook(std::function<void(const Call&)> hook)
+{
+    std::shared_ptr<const std::function<void(const Call&)>> next;
+    if (hook)
+        next = std::make_shared<const std::function<void(const Call&)>>(std::move(hook));
+    std::lock_guard<std::mutex> lock(mutex_);
+    hook_ = std::move(next);
+}
+
+void VirtualController::runHook(const Call& call)
+{
+    std::shared_ptr<const std::function<void(const Call&)>> hook;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        hook = hook_;
+    }
+    if (hook)
+        (*hook)(call);
+}
+
 // ---- Library side ----
 
 bool VirtualController::loadFromEnvironment(State& out)
@@ -353,6 +374,7 @@ bool VirtualController::intercept(Function function, std::vector<int64_t> args, 
 
 OstrelHandle VirtualController::openDevice(int index)
 {
+    runHook({Function::OpenDevice, {index}});
     std::unique_lock<std::mutex> lock(mutex_);
     int injected = 0;
     if (intercept(Function::OpenDevice, {index}, injected))
@@ -378,6 +400,7 @@ OstrelHandle VirtualController::openDevice(int index)
 
 int VirtualController::closeDevice(OstrelHandle handle)
 {
+    runHook({Function::CloseDevice, {handle}});
     std::lock_guard<std::mutex> lock(mutex_);
     int injected = 0;
     if (intercept(Function::CloseDevice, {handle}, injected))
@@ -387,6 +410,7 @@ int VirtualController::closeDevice(OstrelHandle handle)
 
 int VirtualController::reportToOs(OstrelHandle handle, int enable, int reserved)
 {
+    runHook({Function::ReportToOS, {handle, enable, reserved}});
     std::lock_guard<std::mutex> lock(mutex_);
     int injected = 0;
     if (intercept(Function::ReportToOS, {handle, enable, reserved}, injected))
@@ -400,6 +424,7 @@ int VirtualController::reportToOs(OstrelHandle handle, int enable, int reserved)
 int VirtualController::readWriteMemData(OstrelHandle handle, uint32_t address, uint32_t value, uint32_t mask,
                                         unsigned char* buffer)
 {
+    runHook({Function::ReadWriteMemData, {handle, address, value, mask}});
     std::lock_guard<std::mutex> lock(mutex_);
     int injected = 0;
     if (intercept(Function::ReadWriteMemData, {handle, address, value, mask}, injected))
@@ -420,6 +445,7 @@ int VirtualController::readWriteMemData(OstrelHandle handle, uint32_t address, u
 
 int VirtualController::readData(OstrelHandle handle, uint32_t address, unsigned char* buffer, int* length)
 {
+    runHook({Function::ReadData, {handle, address, length ? *length : 0}});
     std::lock_guard<std::mutex> lock(mutex_);
     int injected = 0;
     if (intercept(Function::ReadData, {handle, address, length ? *length : 0}, injected)) {
@@ -445,6 +471,7 @@ int VirtualController::readData(OstrelHandle handle, uint32_t address, unsigned 
 
 int VirtualController::setRawMode(OstrelHandle handle, int mode)
 {
+    runHook({Function::SetRawMode, {handle, mode}});
     std::lock_guard<std::mutex> lock(mutex_);
     int injected = 0;
     if (intercept(Function::SetRawMode, {handle, mode}, injected))
@@ -459,6 +486,7 @@ int VirtualController::setRawMode(OstrelHandle handle, int mode)
 
 int VirtualController::getDeviceType()
 {
+    runHook({Function::GetDeviceType, {}});
     std::lock_guard<std::mutex> lock(mutex_);
     int injected = 0;
     if (intercept(Function::GetDeviceType, {}, injected))
@@ -468,6 +496,7 @@ int VirtualController::getDeviceType()
 
 int VirtualController::setChipIndex(int index)
 {
+    runHook({Function::SetChipIndex, {index}});
     std::lock_guard<std::mutex> lock(mutex_);
     int injected = 0;
     if (intercept(Function::SetChipIndex, {index}, injected))

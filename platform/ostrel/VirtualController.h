@@ -32,7 +32,9 @@
 #include "platform/ostrel/Ostrel.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -110,6 +112,12 @@ public:
     // The nth call of `function` from now (1: the next one) fails with `result`.
     void failCall(Function function, int nth, int result);
     void clearFailures();
+    // Runs `hook` with every later call, on the caller's thread, before the
+    // call is logged and carried out and without the device's lock, so that
+    // a test can hold a caller in the middle of its work or act right then
+    // (the hook may call the device itself). An empty hook removes it; so
+    // does reset().
+    void setCallHook(std::function<void(const Call&)> hook);
 
     // ---- Library side (the IO_ functions) ----
     OstrelHandle openDevice(int index);
@@ -147,6 +155,8 @@ private:
 
     // Logs the call and tells whether an injected failure answers it.
     bool intercept(Function function, std::vector<int64_t> args, int& result);
+    // The hook of setCallHook, taken under the lock and run without it.
+    void runHook(const Call& call);
     bool validHandle(OstrelHandle handle) const { return handles_.count(handle) != 0; }
     // The RAM image LUNDRAX_VIRTUAL_OSTREL names, read into `out`; a file that
     // does not load is reported on standard error. Called without the lock.
@@ -164,6 +174,7 @@ private:
     bool logging_ = false;
     std::vector<Call> calls_;
     std::vector<Failure> failures_;
+    std::shared_ptr<const std::function<void(const Call&)>> hook_;
 };
 
 } // namespace ostrel

@@ -157,15 +157,23 @@ public:
     // first when it is closed. Negative on failure, also when the device
     // cannot be opened ("Open Device Fail!").
     int writeParamToRam(FwRecord record, bool quiet);
-    // Reads record `index` and stores it with notification; a failed read
-    // stores nothing. 0 for an index out of range. Keeps the RAM values of
-    // "ItoLines" and the two "PanelLength[AXIS_NUM]" records.
+    // Reads record `index` and stores the value read as its "Current Value"
+    // with notification, leaving every other field as the table holds it
+    // then; a failed read stores nothing. 0 for an index out of range. Keeps
+    // the RAM values of "ItoLines" and the two "PanelLength[AXIS_NUM]"
+    // records.
     int readRecordFromRam(int index, bool quiet);
-    // After a write: "Past Value" := "Current Value", read again, "New Value"
-    // emptied, changed cleared, written set, stored with notification (also
-    // after a failed read, with "miss").
-    void rereadRecordFromRam(int index, bool quiet);
-    int writeRecordToRam(int index, bool quiet);
+    // After a write: reads the field again and stores, with notification,
+    // into the record as the table holds it then: "Past Value" := "Current
+    // Value" as it was before the read, "Current Value" := the value read
+    // back ("miss" after a failed read), written set. `written` is the "New
+    // Value" text the write took: when the record's "New Value" still equals
+    // it (or `written` is null) it is emptied and changed cleared; a value
+    // given meanwhile stays, changed as it was, for the next write.
+    void rereadRecordFromRam(int index, bool quiet, const char* written = nullptr);
+    // Writes record `index`'s "New Value"; `written`, when given, receives
+    // the text written. 0 for an index out of range.
+    int writeRecordToRam(int index, bool quiet, std::string* written = nullptr);
     // Copies every record's RAM value into the current image (records with
     // both addresses, a decimal "Current Value" and a value for that image),
     // which the working copies follow; then reloads the pages. Needs both

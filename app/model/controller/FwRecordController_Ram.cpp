@@ -142,28 +142,45 @@ int FwRecordController::readRecordFromRam(int index, bool quiet)
         else if (std::strcmp(record.name, "PanelLength[AXIS_NUM][1]") == 0)
             ramPanelHeight = value;
     }
-    table->setRecord(index, record, true);
+    // The read owns only the value read. It goes into the record as it
+    // stands now: what the user stored on it while the device was read (a
+    // description, an image value, a new value) stays.
+    table->updateRecord(index, record.serialNum,
+                        [&record](FwRecord& stored) { setText(stored.currentValue, record.currentValue); }, true);
     return result;
 }
 
-void FwRecordController::rereadRecordFromRam(int index, bool quiet)
+void FwRecordController::rereadRecordFromRam(int index, bool quiet, const char* written)
 {
     if (index < 0 || index >= table->getCount())
         return;
     FwRecord record = table->getRecord(index);
     setText(record.pastValue, record.currentValue);
     readParamFromRam(record, quiet);
-    setText(record.newValue, "");
-    record.changed = false;
-    record.written = true;
-    table->setRecord(index, record, true);
+    // The two values go into the record as it stands now, like a read's. A
+    // new value the user gave it while it was written and read back stays
+    // pending for the next write.
+    table->updateRecord(index, record.serialNum,
+                        [&record, written](FwRecord& stored) {
+                            setText(stored.pastValue, record.pastValue);
+                            setText(stored.currentValue, record.currentValue);
+                            if (!written || std::strncmp(stored.newValue, written, sizeof stored.newValue) == 0) {
+                                setText(stored.newValue, "");
+                                stored.changed = false;
+                            }
+                            stored.written = true;
+                        },
+                        true);
 }
 
-int FwRecordController::writeRecordToRam(int index, bool quiet)
+int FwRecordController::writeRecordToRam(int index, bool quiet, std::string* written)
 {
     if (index < 0 || index >= table->getCount())
         return 0;
-    return writeParamToRam(table->getRecord(index), quiet);
+    const FwRecord record = table->getRecord(index);
+    if (written)
+        *written = textOf(record.newValue);
+    return writeParamToRam(record, quiet);
 }
 
 void FwRecordController::copyRomToBin()

@@ -211,9 +211,11 @@ int WriteValuesThreadProc(CLundraxDlg* dlg)
             continue;
         // A failed write (a device that will not open included) has told the
         // user; it and the records after it keep their new values.
-        if (controller.writeRecordToRam(i, false) < 0)
+        std::string value;
+        if (controller.writeRecordToRam(i, false, &value) < 0)
             break;
-        controller.rereadRecordFromRam(i, true);
+        // A new value typed for the record meanwhile stays for the next write.
+        controller.rereadRecordFromRam(i, true, value.c_str());
         controller.recordRamWrite(i, controller.getRecord(i));
         dlg->postProgressMessage(WM_PROGRESS_STEP, written);
         ++written;

@@ -195,16 +195,46 @@ bool FwRecordTable::store(int index, const FwRecord& record, bool notify, bool l
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         if (!validIndex(index))
             return false;
-        noteReplaced(index, record);
-        records_[index] = record;
-        applyDefineLocked(records_[index], &changed, lastValueOnly);
+        replaceLocked(index, record, &changed, lastValueOnly);
         if (notify)
             stored = records_[index];
     }
+    notifyStored(changed, notify, stored);
+    return true;
+}
+
+bool FwRecordTable::updateRecord(int index, int serial, const std::function<void(FwRecord&)>& change, bool notify)
+{
+    FwRecord stored;
+    std::vector<FwRecord> changed;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        // Records may have moved since the caller took its copy.
+        const int at = validIndex(index) && records_[index].serialNum == serial ? index : indexOfSerialNum(serial);
+        if (at < 0)
+            return false;
+        FwRecord updated = records_[at];
+        change(updated);
+        replaceLocked(at, std::move(updated), &changed, false);
+        if (notify)
+            stored = records_[at];
+    }
+    notifyStored(changed, notify, stored);
+    return true;
+}
+
+void FwRecordTable::replaceLocked(int index, FwRecord record, std::vector<FwRecord>* changed, bool lastValueOnly)
+{
+    noteReplaced(index, record);
+    records_[index] = std::move(record);
+    applyDefineLocked(records_[index], changed, lastValueOnly);
+}
+
+void FwRecordTable::notifyStored(const std::vector<FwRecord>& changed, bool notify, const FwRecord& stored)
+{
     notifyUpdatedAll(changed);
     if (notify)
         notifyUpdated(stored);
-    return true;
 }
 
 bool FwRecordTable::insertRecord(int position, const FwRecord& record, bool notify)

@@ -15,6 +15,7 @@
 #include "app/model/records/FwRecord.h"
 #include "app/model/records/Observer.h"
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -55,6 +56,17 @@ public:
     // image read last), which decides anyway: the flags end as setRecord
     // leaves them, and the observers hear only of the flags that end changed.
     bool storeReadValues(int index, const FwRecord& record);
+    // Changes record `index` where it stands: under the table's lock,
+    // `change` gets the record as it is at that moment and alters only the
+    // fields its caller owns, so whatever else was stored on the record
+    // meanwhile (after the caller took its copy) stays. The record is then
+    // applied as a define and, when notify, told as setRecord tells it, after
+    // the lock is released. When the record at `index` no longer has serial
+    // number `serial`, the record of that serial is changed wherever it
+    // stands now; false, and nothing changes, when there is none. `change`
+    // must neither keep the reference, call the table, nor wait for another
+    // thread.
+    bool updateRecord(int index, int serial, const std::function<void(FwRecord&)>& change, bool notify);
     // A negative position or one above the count appends. False, and nothing
     // changes, when the table is full.
     bool insertRecord(int position, const FwRecord& record, bool notify);
@@ -112,6 +124,12 @@ private:
     bool validIndex(int index) const { return index >= 0 && index < count_; }
     // setRecord, the define applied with each of its values or its last only.
     bool store(int index, const FwRecord& record, bool notify, bool lastValueOnly);
+    // Puts `record` into slot `index` under the lock and applies it as a
+    // define; the records whose flag changed are appended to `changed`.
+    void replaceLocked(int index, FwRecord record, std::vector<FwRecord>* changed, bool lastValueOnly);
+    // After a store: the records whose enabled flag changed, then (when
+    // notify) the stored record itself.
+    void notifyStored(const std::vector<FwRecord>& changed, bool notify, const FwRecord& stored);
     int takeSerial();
     // Record `index` is replaced by `record`: the look-up indices follow.
     void noteReplaced(int index, const FwRecord& record);

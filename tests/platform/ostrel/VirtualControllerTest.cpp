@@ -193,6 +193,34 @@ TEST_F(VirtualOstrel, InjectedFailuresPerFunctionAndPerCall)
     EXPECT_EQ(IO_CloseDevice(h), 1);
 }
 
+TEST_F(VirtualOstrel, TheCallHookRunsBeforeEachCallAndMayUseTheDevice)
+{
+    const OstrelHandle h = openPlugged();
+    device().setWord(0x20, 0x01020304);
+    // What the hook saw: each call's text, the log's length and the word at
+    // 0x20 at that moment. It calls the device itself, so it runs without
+    // the device's lock.
+    std::vector<std::string> seen;
+    device().setCallHook([&seen](const ostrel::Call& call) {
+        seen.push_back(call.text() + " log " + std::to_string(device().calls().size()) + " word "
+                       + std::to_string(device().word(0x20)));
+    });
+    unsigned char buffer[4] = {};
+    EXPECT_EQ(IO_ReadWriteMemData(h, 0x20, 0xFF, 0xFF, buffer), 0);
+    EXPECT_EQ(IO_ReportToOS(h, 0, 0), 1);
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "IO_ReadWriteMemData(1, 0x00000020, 0x000000ff, 0x000000ff) log 0 word 16909060",
+                        "IO_ReportToOS(1, 0, 0) log 1 word 16909311"}));
+
+    // An empty hook and reset() both remove it.
+    device().setCallHook(nullptr);
+    EXPECT_EQ(IO_ReportToOS(h, 1, 0), 1);
+    device().setCallHook([&seen](const ostrel::Call& call) { seen.push_back(call.text()); });
+    device().reset();
+    EXPECT_EQ(IO_GetDeviceType(), 4);
+    EXPECT_EQ(seen.size(), 2u);
+}
+
 TEST_F(VirtualOstrel, ExampleRamImageLoads)
 {
     std::string error;

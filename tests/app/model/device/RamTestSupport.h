@@ -91,9 +91,10 @@ protected:
         for (int i = 0; i < controller->table->getCount(); ++i) {
             if (!controller->getRecord(i).changed)
                 continue;
-            if (controller->writeRecordToRam(i, false) < 0)
+            std::string written;
+            if (controller->writeRecordToRam(i, false, &written) < 0)
                 break;
-            controller->rereadRecordFromRam(i, true);
+            controller->rereadRecordFromRam(i, true, written.c_str());
             controller->recordRamWrite(i, controller->getRecord(i));
         }
     }

@@ -1,8 +1,9 @@
 // The main dialog's device commands and RAM workers against the Ostrel
 // stand-in: Connect, Reinitial, Write New Value to Ram and Close Device, the
-// messages the workers post and what they leave in the records, the busy
-// flag, and the waits for a running worker. The test's thread is the UI
-// thread: a worker's page updates and messages wait until the test runs them.
+// messages the workers post and what they leave in the records, edits the
+// user stores while a worker is inside a device call, the busy flag, and the
+// waits for a running worker. The test's thread is the UI thread: a worker's
+// page updates and messages wait until the test runs them.
 
 #include "app/model/dialogs/ParameterSettingForm.h"
 #include "app/model/dialogs/ProgressState.h"
@@ -13,8 +14,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -212,6 +215,40 @@ protected:
             + (r.written ? " written" : "");
     }
 
+    // Stores an edit of record `name` as the page's Ok does: one undoable
+    // edit through the controller.
+    void editAsPage(const std::string& name, const std::function<void(FwRecord&)>& change)
+    {
+        const int index = dlg->controller.getRecordTable()->indexOfName(name);
+        ASSERT_GE(index, 0) << name;
+        FwRecord r = dlg->controller.getRecord(index);
+        change(r);
+        dlg->controller.editRecord(index, r);
+    }
+
+    // Holds the worker in the first library call that `at` picks: the worker
+    // has the UI thread carry out `edit` and waits for it there, then goes on
+    // with that call. `editsMade` counts the edits so made.
+    void editDuringCall(std::function<bool(const ostrel::Call&)> at, std::function<void()> edit)
+    {
+        auto taken = std::make_shared<std::atomic<bool>>(false);
+        device().setCallHook([this, at = std::move(at), edit = std::move(edit), taken](const ostrel::Call& call) {
+            if (ui.isUiThread() || !at(call) || taken->exchange(true))
+                return;
+            ui.invokeAndWait(edit);
+            ++editsMade;
+        });
+    }
+
+    static bool isRead(const ostrel::Call& call, uint32_t address)
+    {
+        return call.function == Function::ReadWriteMemData && call.args.at(1) == address && call.args.at(3) == 0;
+    }
+    static bool isWrite(const ostrel::Call& call)
+    {
+        return call.function == Function::ReadWriteMemData && call.args.at(3) != 0;
+    }
+
     bool deviceButtonsEnabled() const
     {
         for (int id : {kReinitial, kWriteNewValue, kDumpChangedValue, kCopyRomToBin}) {
@@ -223,7 +260,24 @@ protected:
 
     Texts log;
     std::unique_ptr<RecordingProgressWindow> progressWindow;
+    std::atomic<int> editsMade{0};
 };
+
+// What an edit on a page may change besides the RAM texts, and those texts
+// with the two flags.
+std::string edited(const FwRecord& r)
+{
+    std::string values;
+    for (int v : r.values)
+        values += " " + std::to_string(v);
+    return std::string(r.description) + " |" + values + " | " + r.newValue + "/" + r.currentValue + "/" + r.pastValue
+        + (r.changed ? " changed" : "") + (r.written ? " written" : "");
+}
+
+std::string ramTextsOf(const FwRecord& r)
+{
+    return std::string(r.newValue) + "/" + r.currentValue + "/" + r.pastValue;
+}
 
 Texts readWorkerMessages(int records)
 {
@@ -403,6 +457,113 @@ TEST_F(DeviceCommandsTest, ANewValueTypedWithLeadingZerosOrASignIsTheValueWritte
         // MaxY is the low half of the word at 0; MaxX above it stays.
         EXPECT_EQ(device().word(0), 0x04000000u | c.written);
         EXPECT_EQ(std::string(record("MaxY").currentValue), std::to_string(c.written));
+    }
+}
+
+TEST_F(DeviceCommandsTest, AnEditStoredWhileTheReadWorkerReadsItsRecordSurvivesTheRead)
+{
+    struct Case {
+        const char* what;
+        std::function<void(FwRecord&)> edit;
+    };
+    const Case cases[] = {
+        {"description", [](FwRecord& r) { setText(r.description, "Edited while read"); }},
+        {"Bin Value", [](FwRecord& r) { r.values.at(0) = 1500; }},
+        {"New Value", [](FwRecord& r) {
+             setText(r.newValue, "800");
+             r.changed = true;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshDevice();
+        CLundraxDlg& d = ready();
+        ASSERT_TRUE(d.loadOfflineTableAndRefresh(copyExample("offline_pins.csv")));
+        prompt.scriptFiles({copyExample("offline_pins.bin")});
+        d.dispatch(kLoadImages, ControlEvent::Clicked);
+        // The worker reads record 0 first: MaxX, from the word at 0.
+        FwRecord expected = d.controller.getRecord(0);
+        ASSERT_STREQ(expected.name, "MaxX");
+        ASSERT_EQ(expected.values.size(), 1u);
+        c.edit(expected);
+        setText(expected.currentValue, "1024");
+        editsMade = 0;
+        editDuringCall([](const ostrel::Call& call) { return isRead(call, 0); },
+                       [&] { editAsPage("MaxX", c.edit); });
+
+        connectAndRead();
+        device().setCallHook(nullptr);
+        ASSERT_EQ(editsMade.load(), 1);
+        // The read changed the Current Value alone; the edit stays, and so
+        // does its undo entry.
+        EXPECT_EQ(edited(record("MaxX")), edited(expected));
+        EXPECT_EQ(d.controller.undoStack.size(), 1u);
+        EXPECT_TRUE(prompt.texts().empty());
+        EXPECT_EQ(d.busy, 0);
+    }
+}
+
+TEST_F(DeviceCommandsTest, ANewValueTypedWhileItsRecordIsWrittenStaysForTheNextWrite)
+{
+    struct Case {
+        const char* what;
+        std::function<bool(const ostrel::Call&)> at;   // the call the value is typed in
+        const char* typed;
+        bool typedChanged;
+        std::string afterWrite;   // MaxY's texts and flags
+        std::string entryNew;     // the write's undo entry: the record it leaves
+        bool pending;             // the next Write New Value to Ram has a record to write
+        std::string afterNextWrite;
+        uint32_t wordAfterNextWrite;
+    };
+    const auto duringWrite = [](const ostrel::Call& call) { return isWrite(call); };
+    const auto duringReadBack = [](const ostrel::Call& call) { return isRead(call, 0); };
+    const Case cases[] = {
+        {"another value, during the write", duringWrite, "800", true, "800/700/600 changed written", "800/700/600",
+         true, "/800/700 written", 0x04000320},
+        {"another value, during the read-back", duringReadBack, "800", true, "800/700/600 changed written",
+         "800/700/600", true, "/800/700 written", 0x04000320},
+        // As without the race: the value written is no longer pending.
+        {"the value written", duringWrite, "700", true, "/700/600 written", "/700/600", false, "/700/600 written",
+         0x040002bc},
+        {"the New Value emptied", duringReadBack, "", false, "/700/600 written", "/700/600", false,
+         "/700/600 written", 0x040002bc},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshDevice();
+        CLundraxDlg& d = ready();
+        connectAndRead();
+        setNewValue("MaxY", "700");
+        editsMade = 0;
+        editDuringCall(c.at, [&] {
+            editAsPage("MaxY", [&](FwRecord& r) {
+                setText(r.newValue, c.typed);
+                r.changed = c.typedChanged;
+            });
+        });
+        d.dispatch(kWriteNewValue, ControlEvent::Clicked);
+        finishWorker();
+        device().setCallHook(nullptr);
+        ASSERT_EQ(editsMade.load(), 1);
+
+        EXPECT_EQ(ramTexts("MaxY"), c.afterWrite);
+        EXPECT_EQ(device().word(0), 0x040002bcu);
+        // The write's undo entry, last on the stack, still describes the
+        // write: 700 written over 600.
+        ASSERT_FALSE(d.controller.undoStack.empty());
+        EXPECT_EQ(ramTextsOf(d.controller.undoStack.back()->getOldRecord()), "700/600/");
+        EXPECT_EQ(ramTextsOf(d.controller.undoStack.back()->getNewRecord()), c.entryNew);
+
+        // The next Write New Value to Ram writes what is pending.
+        log.clear();
+        d.dispatch(kWriteNewValue, ControlEvent::Clicked);
+        finishWorker();
+        EXPECT_EQ(ramTexts("MaxY"), c.afterNextWrite);
+        EXPECT_EQ(device().word(0), c.wordAfterNextWrite);
+        EXPECT_EQ(log.empty(), !c.pending);
+        EXPECT_TRUE(prompt.texts().empty());
+        EXPECT_EQ(d.busy, 0);
     }
 }
 

@@ -31,6 +31,7 @@ public:
         log.push_back("upd:" + std::to_string(record.serialNum) + (record.enabled ? "+" : "-"));
         if (table)
             countAtUpdate.push_back(table->getCount());
+        lastUpdated = record;
     }
     void onValuesCleared() override { log.push_back("cleared"); }
 
@@ -38,6 +39,7 @@ public:
     FwRecordTable* table = nullptr;
     int indexAtRemoval = -2;
     std::vector<int> countAtUpdate;   // the table's count at each update, when `table` is set
+    FwRecord lastUpdated;
 };
 
 FwRecord named(const char* name, int serial)
@@ -217,6 +219,67 @@ TEST(FwRecordTableTest, SetRecordTellsDependentsFirstThenTheRecord)
     o.log.clear();
     t.setRecord(0, define("DEF_A", 1, {5}), false);
     EXPECT_EQ(o.log, (std::vector<std::string>{"upd:2+", "upd:3+"}));
+}
+
+TEST(FwRecordTableTest, UpdateChangesOnlyItsFieldsOfTheRecordAsItStands)
+{
+    FwRecordTable t;
+    t.insertRecord(-1, named("a", 1), false);
+    t.insertRecord(-1, define("DEF", 2, {1}), false);
+    t.insertRecord(-1, dependent("p", 3, "DEF", true), false);
+    LogObserver o;
+    t.attach(&o);
+    const auto setCurrent = [](const char* text) {
+        return [text](FwRecord& r) { setText(r.currentValue, text); };
+    };
+
+    // A copy taken, then another edit stored: the update keeps that edit.
+    const FwRecord copy = t.getRecord(0);
+    FwRecord edit = copy;
+    setText(edit.description, "edited");
+    setText(edit.newValue, "9");
+    edit.changed = true;
+    edit.values = {4, 5};
+    t.setRecord(0, edit, false);
+    EXPECT_TRUE(t.updateRecord(0, copy.serialNum, setCurrent("42"), true));
+    const FwRecord stored = t.getRecord(0);
+    EXPECT_STREQ(stored.currentValue, "42");
+    EXPECT_STREQ(stored.description, "edited");
+    EXPECT_STREQ(stored.newValue, "9");
+    EXPECT_TRUE(stored.changed);
+    EXPECT_EQ(stored.values, (std::vector<int>{4, 5}));
+    // The observers are told of the record as stored.
+    EXPECT_EQ(o.log, (std::vector<std::string>{"upd:1+"}));
+    EXPECT_STREQ(o.lastUpdated.currentValue, "42");
+    EXPECT_STREQ(o.lastUpdated.description, "edited");
+
+    // Without notify nobody hears of it; a define still applies, its
+    // dependents told first, as setRecord does.
+    o.log.clear();
+    EXPECT_TRUE(t.updateRecord(0, 1, setCurrent("43"), false));
+    EXPECT_STREQ(t.getRecord(0).currentValue, "43");
+    EXPECT_TRUE(t.updateRecord(1, 2, [](FwRecord& r) { r.values = {0}; }, true));
+    EXPECT_FALSE(t.getRecord(2).enabled);
+    EXPECT_EQ(o.log, (std::vector<std::string>{"upd:3-", "upd:2+"}));
+
+    // The record moved: it is changed where it stands now. Gone, or never
+    // there: nothing changes and nobody is told.
+    t.insertRecord(0, named("new", 9), false);
+    o.log.clear();
+    EXPECT_TRUE(t.updateRecord(0, 1, setCurrent("44"), true));
+    EXPECT_STREQ(t.getRecord(1).currentValue, "44");
+    EXPECT_STREQ(t.getRecord(0).currentValue, "");
+    EXPECT_EQ(o.log, (std::vector<std::string>{"upd:1+"}));
+    t.removeRecord(1, false);
+    o.log.clear();
+    for (int index : {0, 1, -1, 7}) {
+        EXPECT_FALSE(t.updateRecord(index, 1, setCurrent("45"), true)) << index;
+        EXPECT_FALSE(t.updateRecord(index, 77, setCurrent("45"), true)) << index;
+    }
+    EXPECT_EQ(serials(t), (std::vector<int>{9, 2, 3}));
+    for (int i = 0; i < t.getCount(); ++i)
+        EXPECT_STREQ(t.getRecord(i).currentValue, "") << i;
+    EXPECT_TRUE(o.log.empty());
 }
 
 TEST(FwRecordTableTest, DefinePropagationRules)
@@ -444,6 +507,37 @@ TEST(FwRecordTableThreads, NoLockHeldWhileObserversRun)
     t.setRecord(0, named("a", 1), true);
     EXPECT_FALSE(o.blocked);
     EXPECT_EQ(o.readsDone, 1);
+    t.detachAll();
+}
+
+TEST(FwRecordTableThreads, UpdatesFromTwoThreadsLoseNothing)
+{
+    // Each thread counts in a field of its own of the same record, with
+    // notification; a store of a stale copy would lose counts of the other.
+    constexpr int kRounds = 2000;
+    FwRecordTable t;
+    FwRecord r = named("r", 1);
+    r.value = 0;
+    t.insertRecord(-1, r, false);
+    // Told on both threads; every update is told once.
+    struct Counter : Observer {
+        void onRecordInserted(FwRecord, FwRecord) override {}
+        void onRecordRemoved(FwRecord) override {}
+        void onRecordUpdated(FwRecord) override { ++updates; }
+        void onValuesCleared() override {}
+        std::atomic<int> updates{0};
+    } counter;
+    t.attach(&counter);
+    std::thread worker([&] {
+        for (int i = 0; i < kRounds; ++i)
+            t.updateRecord(0, 1, [](FwRecord& x) { ++x.value; }, true);
+    });
+    for (int i = 0; i < kRounds; ++i)
+        t.updateRecord(0, 1, [](FwRecord& x) { ++x.defaultValue; }, true);
+    worker.join();
+    EXPECT_EQ(t.getRecord(0).value, kRounds);
+    EXPECT_EQ(t.getRecord(0).defaultValue, kRounds);
+    EXPECT_EQ(counter.updates.load(), 2 * kRounds);
     t.detachAll();
 }
 
