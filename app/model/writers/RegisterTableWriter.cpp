@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -178,14 +179,37 @@ bool startsWith(const char* text, const char* prefix)
 
 bool isMainCodeIdText(const char* text)
 {
-    if (!text || std::strlen(text) != 11)
+    unsigned char bytes[4];
+    return mainCodeIdBytes(text, bytes);
+}
+
+bool mainCodeIdBytes(const char* text, unsigned char (&bytes)[4])
+{
+    std::fill(std::begin(bytes), std::end(bytes), 0);
+    if (!text)
         return false;
-    for (int i = 0; i < 11; ++i) {
-        bool separator = i % 3 == 2;
-        char c = text[i];
-        if (separator ? c != ' ' : (c < '0' || c > '9'))
+    unsigned char read[4] = {};
+    const char* p = text;
+    for (int k = 0; k < 4; ++k) {
+        if (k > 0 && *p++ != ' ')
             return false;
+        int value = 0;
+        int digits = 0;
+        for (; *p >= '0' && *p <= '9' && digits < 3; ++p, ++digits)
+            value = value * 10 + (*p - '0');
+        if (digits == 0 || value > 255)
+            return false;
+        read[k] = static_cast<unsigned char>(value);
     }
+    if (*p != '\0')
+        return false;
+    // Exactly the text that reading a table gives for these numbers: no
+    // third digit where two do ("005"), no single digit.
+    char canonical[kMainCodeIdLen];
+    std::snprintf(canonical, sizeof canonical, "%02d %02d %02d %02d", read[0], read[1], read[2], read[3]);
+    if (std::strcmp(canonical, text) != 0)
+        return false;
+    std::copy(std::begin(read), std::end(read), std::begin(bytes));
     return true;
 }
 

@@ -74,17 +74,42 @@ struct WriterFixture : testing::Test {
 
 } // namespace
 
-TEST(MainCodeIdText, OnlyFourTwoDigitNumbersSeparatedByBlanks)
+TEST(MainCodeIdText, FourNumbersUpTo255AsReadingATableWritesThem)
 {
-    EXPECT_TRUE(isMainCodeIdText("01 02 05 01"));
-    EXPECT_TRUE(isMainCodeIdText("00 00 00 00"));
-    EXPECT_FALSE(isMainCodeIdText("None"));
-    EXPECT_FALSE(isMainCodeIdText(""));
-    EXPECT_FALSE(isMainCodeIdText(nullptr));
-    EXPECT_FALSE(isMainCodeIdText("01 02 05 1"));
-    EXPECT_FALSE(isMainCodeIdText("01-02-05-01"));
-    EXPECT_FALSE(isMainCodeIdText("01 02 05 0a"));
-    EXPECT_FALSE(isMainCodeIdText("01 02 05 011"));
+    const struct {
+        const char* text;
+        bool valid;
+        unsigned char bytes[4];
+    } cases[] = {
+        {"01 02 05 01", true, {1, 2, 5, 1}},
+        {"00 00 00 00", true, {0, 0, 0, 0}},
+        {"200 02 03 04", true, {200, 2, 3, 4}},
+        {"00 200 03 01", true, {0, 200, 3, 1}},
+        {"255 255 255 255", true, {255, 255, 255, 255}},
+        {"99 100 101 10", true, {99, 100, 101, 10}},
+        {"None", false, {}},
+        {"", false, {}},
+        {nullptr, false, {}},
+        {"01 02 05 1", false, {}},
+        {"200 2 3 4", false, {}},
+        {"01-02-05-01", false, {}},
+        {"01 02 05 0a", false, {}},
+        {"01 02 05 011", false, {}},
+        {"256 00 00 00", false, {}},
+        {"1000 00 00 00", false, {}},
+        {"01 02 05", false, {}},
+        {"01 02 05 01 ", false, {}},
+        {"01  02 05 01", false, {}},
+        {"200 02 03 0", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "(null)");
+        EXPECT_EQ(isMainCodeIdText(c.text), c.valid);
+        unsigned char bytes[4] = {9, 9, 9, 9};
+        EXPECT_EQ(mainCodeIdBytes(c.text, bytes), c.valid);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(bytes[k], c.bytes[k]) << "byte " << k;
+    }
 }
 
 TEST(UsbDescIdCell, DecodesBackToEveryByteByTheTableRule)
