@@ -121,6 +121,15 @@ const char* descriptionCell(const FwRecord& record)
     return record.description;
 }
 
+// The name cell. A register row needs its filled cells (the reader counts
+// them to find the description and the define correlation, and drops a row
+// of too few); the reader takes the first word of the cell, so a blank reads
+// back as the empty name, as it does for the description.
+const char* nameCell(const FwRecord& record)
+{
+    return record.name[0] == '\0' ? " " : record.name;
+}
+
 void appendAddressRow(std::string& out, const TableHeaderValues& header)
 {
     appendf(out, "Start Address,%08x,,ID Address,%08x,%d", header.startAddress,
@@ -146,7 +155,7 @@ void appendColumnHeader(std::string& out, const TableHeaderValues& header)
 
 void appendOfflineRecord(std::string& out, const FwRecord& record, int defaultValue)
 {
-    appendf(out, "%s,%d,%d,%s,%d,%s,%s\n", record.offlineAddress, record.lsb, record.bits, record.name,
+    appendf(out, "%s,%d,%d,%s,%d,%s,%s\n", record.offlineAddress, record.lsb, record.bits, nameCell(record),
             defaultValue, descriptionCell(record), record.defineCorrelation);
 }
 
@@ -304,10 +313,10 @@ std::string buildOnlineTableText(const TableHeaderValues& header, const std::vec
         // "DefineTable" or "DefineData" and reads its rows in layout A.
         if (startsWith(record.group, "DefineData")) {
             appendf(out, "%s,%d,%d,%s,%d,%s\n", record.onlineAddress, record.byteOffset, record.byteLength,
-                    record.name, record.defaultValue, record.defineCorrelation);
+                    nameCell(record), record.defaultValue, record.defineCorrelation);
         } else if (startsWith(record.group, "DefineTable")) {
             appendf(out, "%s,%d,%d,%s,%d\n", record.onlineAddress, record.byteOffset, record.byteLength,
-                    record.name, record.defaultValue);
+                    nameCell(record), record.defaultValue);
         } else {
             appendf(out, "%s %s,%s,%d,%d,%s", record.type, record.name, record.onlineAddress, record.byteOffset,
                     record.byteLength, descriptionCell(record));

@@ -290,3 +290,30 @@ TEST(OnlineWriter, IdentityRowIsWrittenForEveryMainCodeIdAndSectionTablesStartWi
     header.tableType = 0;
     EXPECT_EQ(buildOnlineTableText(header, records, {}, {}, {}), "////\nint X,0x00000000,0,4,x\n\n");
 }
+
+TEST(NameCell, AnEmptyNameIsWrittenAsABlankInEveryRowLayoutThatHasANameCell)
+{
+    TableHeaderValues header;
+    header.mainCodeId = "01 02 05 01";
+    header.buildTime = "2012";
+    header.byteMode = true;
+    header.tableType = 3;
+    const std::vector<FwRecord> offline = {
+        makeRecord("G", "0x00000014", 0, 1, "", 0, 0, "", ""),
+        makeRecord("G", "0x00000014", 2, 1, "", 0, 0, "desctwo", "Corr"),
+    };
+    const std::string rows = "////G\n0x00000014,0,1, ,0,,\n0x00000014,2,1, ,0,desctwo,Corr\n";
+    EXPECT_NE(buildOfflineTableText(header, offline, {}, {}, {}).find(rows), std::string::npos);
+    EXPECT_NE(buildDirectTblText(header, offline, {}, {}, {}).find(rows), std::string::npos);
+
+    header.tableType = 1;
+    const std::vector<FwRecord> online = {
+        makeOnlineRecord("DefineTable", "0x00003004", "", 0, 1, "", 1, "", ""),
+        makeOnlineRecord("DefineData", "0x00003008", "", 0, 2, "", 7, "", "EN_A"),
+        makeOnlineRecord("Status", "0x0000300c", "int", 0, 4, "", 0, "d", ""),
+    };
+    EXPECT_NE(buildOnlineTableText(header, online, {}, {}, {}).find("////DefineTable\n0x00003004,0,1, ,1\n"
+                                                                   "////DefineData\n0x00003008,0,2, ,7,EN_A\n"
+                                                                   "////Status\nint ,0x0000300c,0,4,d\n"),
+              std::string::npos);
+}
