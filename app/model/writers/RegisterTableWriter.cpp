@@ -290,10 +290,13 @@ std::string buildOnlineTableText(const TableHeaderValues& header, const std::vec
         // The identity row is always written, so the column header row that
         // follows is never taken for it. The reader gives "None" when cell 1
         // or 3 is empty in a row of at least 4 filled cells, and empty texts
-        // when the row has fewer.
+        // when the row has fewer: without a main-code id the USB descriptor
+        // id goes into cell 7 without its label, keeping the row at 3.
         if (isMainCodeIdText(header.mainCodeId.c_str()))
             appendf(out, "MainCodeID,%s,BuildTime,%s%s%s\n", header.mainCodeId.c_str(), header.buildTime.c_str(),
                     usb.empty() ? "" : ",,", usb.c_str());
+        else if (header.mainCodeId.empty() && header.hasUsbDescId)
+            appendf(out, "MainCodeID,,BuildTime,,,,,%s\n", encodeUsbDescId(header.usbDescId).c_str());
         else if (header.mainCodeId.empty())
             out += "MainCodeID,,BuildTime,\n";
         else

@@ -287,6 +287,16 @@ TEST(OnlineWriter, IdentityRowIsWrittenForEveryMainCodeIdAndSectionTablesStartWi
                   "\nMainCodeID,01 02 05 00,BuildTime,2012,,,UsbDescId,11121314\n"),
               std::string::npos);
 
+    // Without a main-code id the USB descriptor id stays in the row, which
+    // keeps fewer than 4 filled cells.
+    header.mainCodeId.clear();
+    header.buildTime.clear();
+    EXPECT_NE(buildOnlineTableText(header, records, {}, {}, {}).find("\nMainCodeID,,BuildTime,,,,,11121314\n"),
+              std::string::npos);
+    header.hasUsbDescId = false;
+    EXPECT_NE(buildOnlineTableText(header, records, {}, {}, {}).find("\nMainCodeID,,BuildTime,\n"),
+              std::string::npos);
+
     header.tableType = 0;
     EXPECT_EQ(buildOnlineTableText(header, records, {}, {}, {}), "////\nint X,0x00000000,0,4,x\n\n");
 }
