@@ -3,8 +3,41 @@
 #include "parser/TableText.h"
 #include "platform/Files.h"
 
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+namespace {
+
+// The sign and magnitude of the number at the start of `text` in `base`;
+// ULLONG_MAX stands for any magnitude beyond it. False when the text does not
+// begin with a number.
+bool readMagnitude(const char* text, int base, bool& negative, unsigned long long& magnitude)
+{
+    // As scanf's %d and %x read: leading white space, one optional sign, then
+    // digits (for %x after an optional 0x prefix).
+    while (std::isspace(static_cast<unsigned char>(*text)))
+        ++text;
+    negative = *text == '-';
+    if (*text == '-' || *text == '+')
+        ++text;
+    if (!std::isxdigit(static_cast<unsigned char>(*text)))
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    magnitude = std::strtoull(text, &end, base);
+    if (end == text)
+        return false;
+    if (errno == ERANGE)
+        magnitude = ULLONG_MAX;   // beyond every range
+    return true;
+}
+
+} // namespace
 
 CCfgParser::CCfgParser(const char* file)
     : fileName_(file ? file : ""), content_(new std::vector<Config>)
@@ -98,14 +131,18 @@ bool CCfgParser::parseLine(const std::string& line, std::string& key, std::strin
 
 int CCfgParser::getValue(const std::string& text)
 {
-    unsigned int hex = 0;
-    int dec = 0;
-    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        if (std::sscanf(text.c_str() + 2, "%x", &hex) != 1)
-            return -1;
-        return static_cast<int>(hex);
-    }
-    if (std::sscanf(text.c_str(), "%d", &dec) != 1)
+    // A hexadecimal value is a 32-bit pattern (0xffffffff is -1), a decimal
+    // one an int. A value beyond that range is no value at all, as text that
+    // holds no number, never a wrapped one.
+    const bool hex = text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    bool negative = false;
+    unsigned long long magnitude = 0;
+    if (!readMagnitude(text.c_str() + (hex ? 2 : 0), hex ? 16 : 10, negative, magnitude))
         return -1;
-    return dec;
+    const unsigned long long negativeLimit = 1ull << 31;   // INT_MIN
+    if (negative)
+        return magnitude <= negativeLimit ? static_cast<int>(-static_cast<long long>(magnitude)) : -1;
+    if (magnitude > (hex ? 0xFFFFFFFFull : static_cast<unsigned long long>(INT_MAX)))
+        return -1;
+    return static_cast<int>(static_cast<std::uint32_t>(magnitude));
 }

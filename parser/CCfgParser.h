@@ -31,6 +31,8 @@ private:
     bool parseFile();
     static void filterComment(std::string& line);
     static bool parseLine(const std::string& line, std::string& key, std::string& value);
+    // The number a value text holds; -1 when it holds none or one that does
+    // not fit an int.
     static int getValue(const std::string& text);
     const std::vector<Config>* getContent() const;
 

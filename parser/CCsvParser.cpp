@@ -311,10 +311,9 @@ int CCsvParser::parseMainCodeID(const std::string& text, char (&mainCodeId)[kMai
             i = e == std::string::npos ? text.size() : e + 1;
         }
     }
-    // Bytes above 99 make the text longer than its field; it is cut to fit.
-    char idText[32];
-    std::snprintf(idText, sizeof idText, "%02d %02d %02d %02d", bytes[0], bytes[1], bytes[2], bytes[3]);
-    copyField(mainCodeId, sizeof mainCodeId, idText);
+    // Bytes above 99 take three digits; the field holds four of them.
+    static_assert(kMainCodeIdLen >= sizeof "255 255 255 255");
+    std::snprintf(mainCodeId, sizeof mainCodeId, "%02d %02d %02d %02d", bytes[0], bytes[1], bytes[2], bytes[3]);
     if (bytes[0] != 0 || (bytes[1] == 0 && bytes[2] == 0 && bytes[3] == 0))
         return 5;
     if (bytes[3] == 1)

@@ -16,7 +16,7 @@ inline constexpr int kTypeLen = 13;
 inline constexpr int kNameLen = 80;
 inline constexpr int kAddressLen = 11;
 inline constexpr int kDescriptionLen = 255;
-inline constexpr int kMainCodeIdLen = 12;
+inline constexpr int kMainCodeIdLen = 16;   // four numbers of up to three digits, three blanks
 inline constexpr int kBuildTimeLen = 15;
 inline constexpr int kUsbDescIdLen = 5;
 
@@ -66,7 +66,7 @@ public:
     unsigned int startAddr;              // start address of the parameter area
     int idAddress;                       // address of the firmware-ID block, -1 when absent
     int idLength;                        // length of the firmware-ID block
-    char mainCodeId[kMainCodeIdLen];     // "%02d %02d %02d %02d" or "None"
+    char mainCodeId[kMainCodeIdLen];     // "%02d %02d %02d %02d" (numbers 0 to 255) or "None"
     char buildTime[kBuildTimeLen];       // build time or "None"
     char usbDescId[kUsbDescIdLen];       // 4 characters
     bool hasUsbDescId;

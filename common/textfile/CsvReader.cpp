@@ -124,7 +124,8 @@ bool CsvReader::openFreshStream(FILE* stream)
 
 void CsvReader::skipLines()
 {
-    int n = skipCount < 0 ? -skipCount : skipCount;
+    // The magnitude in unsigned arithmetic, so that INT_MIN counts too.
+    unsigned int n = skipCount < 0 ? 0u - static_cast<unsigned int>(skipCount) : static_cast<unsigned int>(skipCount);
     std::vector<std::string> discarded;
     while (moreRows && n > 0) {
         getRow(discarded);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,6 +46,13 @@ TEST(CCfgParser, LinesToEntries)
         {"a long comment stays a comment", "Note=1 #" + std::string(100, '-') + "=5\n", {{"Note", 1}}},
         {"a long line is one line", std::string(90, 'k') + "=3\n", {{std::string(90, 'k'), 3}}},
         {"value text after the number", "A=12abc\nB= 7 8\n", {{"A", 12}, {"B", 7}}},
+        {"decimal values beyond an int are skipped",
+         "big=99999999999\nover=2147483648\nunder=-2147483649\nhuge=99999999999999999999999\n"
+         "max=2147483647\nmin=-2147483648\n",
+         {{"max", INT_MAX}, {"min", INT_MIN}}},
+        {"hexadecimal values beyond 32 bits are skipped",
+         "hbig=0x1ffffffff0\nnext=0x100000000\nhuge=0xffffffffffffffffff\ntop=0xfffffffe\nsign=0x80000000\n",
+         {{"top", -2}, {"sign", INT_MIN}}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(parseText(c.text), c.expected) << c.what;

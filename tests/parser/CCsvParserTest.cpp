@@ -84,6 +84,42 @@ TEST_F(ParserTest, HeaderFields)
     EXPECT_EQ(std::memcmp(t.usbDescId, expected, 5), 0);
 }
 
+TEST_F(ParserTest, MainCodeIdNumbersAboveNinetyNineAreKeptWhole)
+{
+    // Each number is kept as its low 8 bits, written with at least two digits.
+    const struct {
+        const char* cell;
+        const char* text;
+        int type;
+    } cases[] = {
+        {"200 2 3 4", "200 02 03 04", 5},
+        {"255 255 255 255", "255 255 255 255", 5},
+        {"0 200 3 1", "00 200 03 01", 3},
+        {"0 1 120 7", "00 01 120 07", 3},   // the bytes header decides for byte 3 of 7
+        {"0 1 2 257", "00 01 02 01", 3},
+        {"1000 1 1 1", "232 01 01 01", 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cell);
+        const std::string text = offlineHeader(c.cell) + kReg;
+        Parsed p = parse(text);
+        EXPECT_EQ(p.table->fileType, c.type);
+        EXPECT_STREQ(p.table->mainCodeId, c.text);
+        EXPECT_STREQ(p.table->buildTime, "202601021530");
+
+        // The header reader and the search take the same text.
+        const std::string path = tmp_.write("wide/t.csv", text);
+        TableHeader header;
+        ASSERT_TRUE(CCsvParser::readHeader(path.c_str(), header));
+        EXPECT_STREQ(header.mainCodeId, c.text);
+        ::testing::internal::CaptureStdout();
+        CCsvParser found(tmp_.path("wide").c_str(), c.text, "202601021530");
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+        std::unique_ptr<RegisterTable> t(new RegisterTable(found.getTable()));
+        EXPECT_EQ(t->fileType, c.type);
+    }
+}
+
 TEST_F(ParserTest, ShortHeaderCellsTakeNothing)
 {
     // Five filled cells in the address row: no ID address, no main-code id.

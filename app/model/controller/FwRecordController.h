@@ -522,7 +522,7 @@ public:
     unsigned int startAddress = 0;
     std::vector<int> favoriteRecords;     // record indices on the favourites page
     std::vector<std::string> favoriteNames;
-    char mainCodeId[12] = {};
+    char mainCodeId[kMainCodeIdLen] = {};
     char buildTime[15] = {};
     char usbDescId[5] = {};
     bool hasUsbDescId = false;

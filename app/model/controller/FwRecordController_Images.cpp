@@ -7,6 +7,7 @@
 #include "app/model/images/ImageFile.h"
 #include "app/model/images/ParamWord.h"
 #include "app/model/settings/SettingsKeys.h"
+#include "app/model/writers/RegisterTableWriter.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/StagedFile.h"
@@ -62,17 +63,6 @@ long wordOffset(unsigned startAddress, const char* address)
     return static_cast<long>(startAddress) + static_cast<long>(paramword::parseAddress(address));
 }
 
-// Main-code id bytes of a table text "dd dd dd dd".
-void mainCodeBytes(const char* text, unsigned char out[4])
-{
-    const size_t n = strnlen(text, 12);
-    for (size_t k = 0; k < 4; ++k) {
-        const int hi = 3 * k < n ? text[3 * k] - '0' : 0;
-        const int lo = 3 * k + 1 < n ? text[3 * k + 1] - '0' : 0;
-        out[k] = static_cast<unsigned char>(hi * 10 + lo);
-    }
-}
-
 } // namespace
 
 std::string FwRecordController::workingCopyPath(const std::string& name, int n) const
@@ -105,7 +95,7 @@ bool FwRecordController::checkBinMainCodeId(const char* path)
         }
         if (std::strcmp(mainCodeId, "None") != 0) {
             unsigned char t[4];
-            mainCodeBytes(mainCodeId, t);
+            mainCodeIdBytes(mainCodeId, t);
             const unsigned binId = b[1] * 256u + b[2];
             const unsigned tableId = t[1] * 256u + t[2];
             if (binId > tableId) {

@@ -95,12 +95,10 @@ bool readImageIdentity(const char* binPath, long buildTimeAddress, ImageIdentity
 int scoreHeader(const TableHeader& header, const ImageIdentity* image)
 {
     // A header without a main-code id ("None", empty, unreadable) matches nothing.
-    const std::string tableMainCode = textOf(header.mainCodeId);
-    if (!isMainCodeIdText(tableMainCode.c_str()) || !image)
+    unsigned char tableCode[4];
+    if (!mainCodeIdBytes(textOf(header.mainCodeId).c_str(), tableCode) || !image)
         return 0;
-    std::array<unsigned char, 4> tableBytes{};
-    for (std::size_t k = 0; k < 4; ++k)
-        tableBytes[k] = static_cast<unsigned char>((tableMainCode[3 * k] - '0') * 10 + (tableMainCode[3 * k + 1] - '0'));
+    const std::array<unsigned char, 4> tableBytes{tableCode[0], tableCode[1], tableCode[2], tableCode[3]};
     const std::array<unsigned char, 4>& binBytes = image->mainCode;
     int score = tableBytes == binBytes ? 2 : 0;
     const unsigned int tableId = tableBytes[1] * 256u + tableBytes[2];

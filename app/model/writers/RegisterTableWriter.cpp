@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -120,6 +121,15 @@ const char* descriptionCell(const FwRecord& record)
     return record.description;
 }
 
+// The name cell. A register row needs its filled cells (the reader counts
+// them to find the description and the define correlation, and drops a row
+// of too few); the reader takes the first word of the cell, so a blank reads
+// back as the empty name, as it does for the description.
+const char* nameCell(const FwRecord& record)
+{
+    return record.name[0] == '\0' ? " " : record.name;
+}
+
 void appendAddressRow(std::string& out, const TableHeaderValues& header)
 {
     appendf(out, "Start Address,%08x,,ID Address,%08x,%d", header.startAddress,
@@ -145,7 +155,7 @@ void appendColumnHeader(std::string& out, const TableHeaderValues& header)
 
 void appendOfflineRecord(std::string& out, const FwRecord& record, int defaultValue)
 {
-    appendf(out, "%s,%d,%d,%s,%d,%s,%s\n", record.offlineAddress, record.lsb, record.bits, record.name,
+    appendf(out, "%s,%d,%d,%s,%d,%s,%s\n", record.offlineAddress, record.lsb, record.bits, nameCell(record),
             defaultValue, descriptionCell(record), record.defineCorrelation);
 }
 
@@ -178,14 +188,37 @@ bool startsWith(const char* text, const char* prefix)
 
 bool isMainCodeIdText(const char* text)
 {
-    if (!text || std::strlen(text) != 11)
+    unsigned char bytes[4];
+    return mainCodeIdBytes(text, bytes);
+}
+
+bool mainCodeIdBytes(const char* text, unsigned char (&bytes)[4])
+{
+    std::fill(std::begin(bytes), std::end(bytes), 0);
+    if (!text)
         return false;
-    for (int i = 0; i < 11; ++i) {
-        bool separator = i % 3 == 2;
-        char c = text[i];
-        if (separator ? c != ' ' : (c < '0' || c > '9'))
+    unsigned char read[4] = {};
+    const char* p = text;
+    for (int k = 0; k < 4; ++k) {
+        if (k > 0 && *p++ != ' ')
             return false;
+        int value = 0;
+        int digits = 0;
+        for (; *p >= '0' && *p <= '9' && digits < 3; ++p, ++digits)
+            value = value * 10 + (*p - '0');
+        if (digits == 0 || value > 255)
+            return false;
+        read[k] = static_cast<unsigned char>(value);
     }
+    if (*p != '\0')
+        return false;
+    // Exactly the text that reading a table gives for these numbers: no
+    // third digit where two do ("005"), no single digit.
+    char canonical[kMainCodeIdLen];
+    std::snprintf(canonical, sizeof canonical, "%02d %02d %02d %02d", read[0], read[1], read[2], read[3]);
+    if (std::strcmp(canonical, text) != 0)
+        return false;
+    std::copy(std::begin(read), std::end(read), std::begin(bytes));
     return true;
 }
 
@@ -257,10 +290,13 @@ std::string buildOnlineTableText(const TableHeaderValues& header, const std::vec
         // The identity row is always written, so the column header row that
         // follows is never taken for it. The reader gives "None" when cell 1
         // or 3 is empty in a row of at least 4 filled cells, and empty texts
-        // when the row has fewer.
+        // when the row has fewer: without a main-code id the USB descriptor
+        // id goes into cell 7 without its label, keeping the row at 3.
         if (isMainCodeIdText(header.mainCodeId.c_str()))
             appendf(out, "MainCodeID,%s,BuildTime,%s%s%s\n", header.mainCodeId.c_str(), header.buildTime.c_str(),
                     usb.empty() ? "" : ",,", usb.c_str());
+        else if (header.mainCodeId.empty() && header.hasUsbDescId)
+            appendf(out, "MainCodeID,,BuildTime,,,,,%s\n", encodeUsbDescId(header.usbDescId).c_str());
         else if (header.mainCodeId.empty())
             out += "MainCodeID,,BuildTime,\n";
         else
@@ -280,10 +316,10 @@ std::string buildOnlineTableText(const TableHeaderValues& header, const std::vec
         // "DefineTable" or "DefineData" and reads its rows in layout A.
         if (startsWith(record.group, "DefineData")) {
             appendf(out, "%s,%d,%d,%s,%d,%s\n", record.onlineAddress, record.byteOffset, record.byteLength,
-                    record.name, record.defaultValue, record.defineCorrelation);
+                    nameCell(record), record.defaultValue, record.defineCorrelation);
         } else if (startsWith(record.group, "DefineTable")) {
             appendf(out, "%s,%d,%d,%s,%d\n", record.onlineAddress, record.byteOffset, record.byteLength,
-                    record.name, record.defaultValue);
+                    nameCell(record), record.defaultValue);
         } else {
             appendf(out, "%s %s,%s,%d,%d,%s", record.type, record.name, record.onlineAddress, record.byteOffset,
                     record.byteLength, descriptionCell(record));

@@ -20,7 +20,7 @@ struct TableHeaderValues {
     unsigned int startAddress = 0;
     int idAddress = -1;           // firmware-ID block address, -1 when the table named none
     int idLength = 0;
-    std::string mainCodeId;       // "dd dd dd dd", "None" or empty
+    std::string mainCodeId;       // as isMainCodeIdText accepts it, "None" or empty
     std::string buildTime;
     std::string usbDescId;        // 4 characters when hasUsbDescId
     bool hasUsbDescId = false;
@@ -41,9 +41,15 @@ struct CtrlPinTableData {
     bool hasChips() const { return !columns.empty(); }
 };
 
-// Whether `text` is a main-code id as tables hold it: four two-digit decimal
-// numbers separated by single blanks.
+// Whether `text` is a main-code id as tables hold it: four decimal numbers
+// from 0 to 255, each written with at least two digits ("%02d"), separated by
+// single blanks, such as "01 02 05 01" or "200 02 03 04".
 bool isMainCodeIdText(const char* text);
+
+// The four numbers of a main-code id text, as the image holds them at its
+// main-code id offset. False, with all four 0, when `text` is not a main-code
+// id text.
+bool mainCodeIdBytes(const char* text, unsigned char (&bytes)[4]);
 
 // The 8-character cell text that the table reader decodes back into the
 // 4-character USB descriptor id `id` (missing characters count as NUL).

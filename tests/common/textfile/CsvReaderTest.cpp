@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -133,17 +135,26 @@ TEST(CsvReader, SkipCountMagnitudeSkipsRows)
         int skip;
         bool more;
         const char* first;
-    } cases[] = {{-2, true, "body"}, {2, true, "body"}, {0, true, "h1"}, {-7, false, nullptr}};
+    } cases[] = {{-2, true, "body"}, {2, true, "body"}, {0, true, "h1"}, {-7, false, nullptr},
+                 // Counts whose magnitude is beyond any file, the one without
+                 // a negation in int among them.
+                 {INT_MIN, false, nullptr}, {INT_MIN + 1, false, nullptr}, {INT_MAX, false, nullptr}};
     for (const Case& c : cases) {
-        CsvReader reader;
-        reader.skipCount = c.skip;
-        ASSERT_TRUE(reader.open(path.c_str()));
-        EXPECT_EQ(reader.rowsRead, 0);
-        EXPECT_EQ(reader.hasMoreRows(), c.more) << c.skip;
-        if (c.first) {
+        for (const bool stream : {false, true}) {
+            CsvReader reader;
+            reader.skipCount = c.skip;
+            if (stream)
+                ASSERT_TRUE(reader.openStream(std::fopen(path.c_str(), "rb")));
+            else
+                ASSERT_TRUE(reader.open(path.c_str()));
+            EXPECT_EQ(reader.rowsRead, 0);
+            EXPECT_EQ(reader.hasMoreRows(), c.more) << c.skip << (stream ? " stream" : " path");
             std::vector<std::string> row;
             reader.getRow(row);
-            EXPECT_EQ(row, std::vector<std::string>{c.first});
+            if (c.first)
+                EXPECT_EQ(row, std::vector<std::string>{c.first}) << c.skip;
+            else
+                EXPECT_TRUE(row.empty()) << c.skip << ": every row was skipped";
         }
     }
 }

@@ -94,6 +94,33 @@ TEST_F(MatchingTableSearch, ScoresMainCodeIdAndBuildTime)
               3);
 }
 
+TEST_F(MatchingTableSearch, MainCodeIdNumbersOfThreeDigitsAreComparedWhole)
+{
+    struct Case {
+        const char* what;
+        const char* mainCodeId;   // in the table
+        unsigned char image[4];
+        int score;
+    };
+    const Case cases[] = {
+        {"three digits in byte 0", "200 02 03 04", {200, 2, 3, 4}, 3},
+        {"three digits in the table id", "00 200 03 01", {0, 200, 3, 1}, 3},
+        {"a table id of three digits above the image's", "00 200 03 01", {0, 199, 250, 1}, 1},
+        {"an image id above the table's", "00 200 03 01", {0, 200, 4, 1}, 0},
+        {"three digits against two", "100 01 02 01", {10, 1, 2, 1}, 1},
+        {"every number of three digits", "255 254 253 252", {255, 254, 253, 252}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bin = put(dir, "fw.bin", imageBytes(c.image[0], c.image[1], c.image[2], c.image[3]));
+        const std::string t = writeFile("t.csv", table(c.mainCodeId, kTime));
+        EXPECT_EQ(controller->scoreTableForBin(t.c_str(), bin.c_str()), c.score);
+        std::string found;
+        EXPECT_EQ(controller->findTableInFolder(dir.string().c_str(), found, bin.c_str()), c.score);
+        EXPECT_EQ(found, t);
+    }
+}
+
 TEST_F(MatchingTableSearch, BuildTimeAddressFollowsTheLoadedType5TableUntilReset)
 {
     const std::string bin = put(dir, "fw.bin", imageBytes());

@@ -316,6 +316,31 @@ TEST_F(ImageTest, MainCodeIdIsCheckedAgainstABitTable)
     }
 }
 
+TEST_F(ImageTest, ATableIdOfThreeDigitsIsComparedWhole)
+{
+    // A bit table whose main-code id has a number above 99 in its table id.
+    const std::string table = writeFile(
+        "wide.csv", offlineHeader("00008000", "00 200 03 00", std::string(), false) + "////G\n0x00000000,0,4,P,1,,\n");
+    ASSERT_TRUE(controller->loadOfflineTable(table.c_str()));
+    ASSERT_EQ(controller->offlineTableType, 2);
+    ASSERT_STREQ(controller->mainCodeId, "00 200 03 00");
+    Bytes image(0x8100, 0);
+    struct Case {
+        unsigned char b1, b2;
+        bool accepted;
+    } cases[] = {{200, 3, true}, {199, 255, true}, {200, 4, false}, {201, 0, false}};
+    for (const Case& c : cases) {
+        prompt.clear();
+        image[0x8041] = c.b1;
+        image[0x8042] = c.b2;
+        image[0x8043] = 1;
+        writeBytes(path("check.bin"), image);
+        EXPECT_EQ(controller->checkBinMainCodeId(path("check.bin").c_str()), c.accepted) << int(c.b1) << " " << int(c.b2);
+        EXPECT_EQ(prompt.texts(), c.accepted ? std::vector<std::string>{}
+                                             : std::vector<std::string>{"The table ID in Bin is newer than one in csv table!"});
+    }
+}
+
 TEST_F(ImageTest, KezSlaveYShiftByteFollowsItsRecord)
 {
     // The bits example with one more register, I2CMultiSlaveYShift.

@@ -74,17 +74,42 @@ struct WriterFixture : testing::Test {
 
 } // namespace
 
-TEST(MainCodeIdText, OnlyFourTwoDigitNumbersSeparatedByBlanks)
+TEST(MainCodeIdText, FourNumbersUpTo255AsReadingATableWritesThem)
 {
-    EXPECT_TRUE(isMainCodeIdText("01 02 05 01"));
-    EXPECT_TRUE(isMainCodeIdText("00 00 00 00"));
-    EXPECT_FALSE(isMainCodeIdText("None"));
-    EXPECT_FALSE(isMainCodeIdText(""));
-    EXPECT_FALSE(isMainCodeIdText(nullptr));
-    EXPECT_FALSE(isMainCodeIdText("01 02 05 1"));
-    EXPECT_FALSE(isMainCodeIdText("01-02-05-01"));
-    EXPECT_FALSE(isMainCodeIdText("01 02 05 0a"));
-    EXPECT_FALSE(isMainCodeIdText("01 02 05 011"));
+    const struct {
+        const char* text;
+        bool valid;
+        unsigned char bytes[4];
+    } cases[] = {
+        {"01 02 05 01", true, {1, 2, 5, 1}},
+        {"00 00 00 00", true, {0, 0, 0, 0}},
+        {"200 02 03 04", true, {200, 2, 3, 4}},
+        {"00 200 03 01", true, {0, 200, 3, 1}},
+        {"255 255 255 255", true, {255, 255, 255, 255}},
+        {"99 100 101 10", true, {99, 100, 101, 10}},
+        {"None", false, {}},
+        {"", false, {}},
+        {nullptr, false, {}},
+        {"01 02 05 1", false, {}},
+        {"200 2 3 4", false, {}},
+        {"01-02-05-01", false, {}},
+        {"01 02 05 0a", false, {}},
+        {"01 02 05 011", false, {}},
+        {"256 00 00 00", false, {}},
+        {"1000 00 00 00", false, {}},
+        {"01 02 05", false, {}},
+        {"01 02 05 01 ", false, {}},
+        {"01  02 05 01", false, {}},
+        {"200 02 03 0", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "(null)");
+        EXPECT_EQ(isMainCodeIdText(c.text), c.valid);
+        unsigned char bytes[4] = {9, 9, 9, 9};
+        EXPECT_EQ(mainCodeIdBytes(c.text, bytes), c.valid);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(bytes[k], c.bytes[k]) << "byte " << k;
+    }
 }
 
 TEST(UsbDescIdCell, DecodesBackToEveryByteByTheTableRule)
@@ -262,6 +287,43 @@ TEST(OnlineWriter, IdentityRowIsWrittenForEveryMainCodeIdAndSectionTablesStartWi
                   "\nMainCodeID,01 02 05 00,BuildTime,2012,,,UsbDescId,11121314\n"),
               std::string::npos);
 
+    // Without a main-code id the USB descriptor id stays in the row, which
+    // keeps fewer than 4 filled cells.
+    header.mainCodeId.clear();
+    header.buildTime.clear();
+    EXPECT_NE(buildOnlineTableText(header, records, {}, {}, {}).find("\nMainCodeID,,BuildTime,,,,,11121314\n"),
+              std::string::npos);
+    header.hasUsbDescId = false;
+    EXPECT_NE(buildOnlineTableText(header, records, {}, {}, {}).find("\nMainCodeID,,BuildTime,\n"),
+              std::string::npos);
+
     header.tableType = 0;
     EXPECT_EQ(buildOnlineTableText(header, records, {}, {}, {}), "////\nint X,0x00000000,0,4,x\n\n");
+}
+
+TEST(NameCell, AnEmptyNameIsWrittenAsABlankInEveryRowLayoutThatHasANameCell)
+{
+    TableHeaderValues header;
+    header.mainCodeId = "01 02 05 01";
+    header.buildTime = "2012";
+    header.byteMode = true;
+    header.tableType = 3;
+    const std::vector<FwRecord> offline = {
+        makeRecord("G", "0x00000014", 0, 1, "", 0, 0, "", ""),
+        makeRecord("G", "0x00000014", 2, 1, "", 0, 0, "desctwo", "Corr"),
+    };
+    const std::string rows = "////G\n0x00000014,0,1, ,0,,\n0x00000014,2,1, ,0,desctwo,Corr\n";
+    EXPECT_NE(buildOfflineTableText(header, offline, {}, {}, {}).find(rows), std::string::npos);
+    EXPECT_NE(buildDirectTblText(header, offline, {}, {}, {}).find(rows), std::string::npos);
+
+    header.tableType = 1;
+    const std::vector<FwRecord> online = {
+        makeOnlineRecord("DefineTable", "0x00003004", "", 0, 1, "", 1, "", ""),
+        makeOnlineRecord("DefineData", "0x00003008", "", 0, 2, "", 7, "", "EN_A"),
+        makeOnlineRecord("Status", "0x0000300c", "int", 0, 4, "", 0, "d", ""),
+    };
+    EXPECT_NE(buildOnlineTableText(header, online, {}, {}, {}).find("////DefineTable\n0x00003004,0,1, ,1\n"
+                                                                   "////DefineData\n0x00003008,0,2, ,7,EN_A\n"
+                                                                   "////Status\nint ,0x0000300c,0,4,d\n"),
+              std::string::npos);
 }

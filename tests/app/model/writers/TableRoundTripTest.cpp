@@ -276,6 +276,95 @@ TEST_F(TableRoundTrip, HardCasesReadBackEqualInEveryForm)
     }
 }
 
+// Tables whose saves once lost rows, cells or header values: register names
+// of blanks only (in every layout that has a name cell), a main-code id with
+// a number above 99 in a type-5 table with pin and control tables, and an
+// on-line USB descriptor id without a main-code id. Each table loads whole,
+// reads back from its save as it was loaded, and saved again from what was
+// read back gives the same bytes.
+TEST_F(TableRoundTrip, SavedTablesReadBackAsLoadedAndSaveAgainToTheSameBytes)
+{
+    const std::string blankNames = offlineHeader("00008000", "00 01 02 01") +
+        "////Touch\n0x00000010,0,1,Named,3,first,\n"
+        "0x14,0,1, ,0, ,\n0x14,1,1, ,1,has desc,\n0x14,2,1, ,0,desc two,Corr\n"
+        "////DefineTable\n0x00000020,0,1,Corr,0,,\n";
+    const std::string wideMainCode =
+        "Lundrax,,,,,\n\nStart Address,00004100,,ID Address,00004002,14,MainCodeID,200 2 3 4,BuildTime,202611150915\n"
+        "Addr,\tOffset,\tBytes,\tRegister Name,\tDefault,\tDescription,    DefineCorrelation\n"
+        "////Order\n0x00000000,0,1,ItoOrder0,0,,\n0x00000000,1,1,ItoOrder1,1,,\n0x00000000,2,1,TxOrder0,0,,\n"
+        "////Size\n0x00000004,0,1,MAX_ITO_LINE,40,,\n0x00000004,1,1,MAX_W_SIZE,30,,\n0x00000004,2,1,MAX_H_SIZE,20,,\n"
+        "\nPin Assignment,Rx\nchip,R1,R2\nid,0x10,0x20\npins,2,2\n,CIN0,CIN1\n,CIN3,CIN2\n"
+        "\nPin Assignment,Tx\nchip,T1\nid,0x30\npins,1\n,CIN4\n"
+        "\nCtrl Pin Table\nchip,R1,R2\nid,0x10,0x20\npins,2,2\nINT,CIN0,CIN9\nRST,CIN1,CIN8\n";
+    struct Case {
+        const char* name;   // its extension gives the form
+        bool online;
+        std::string text;   // plain; scrambled for a .tbl
+        int type;
+        int records;
+        const char* mainCodeId;
+        const char* usbDescId;   // null: none
+    };
+    const Case cases[] = {
+        {"blank_names.csv", false, blankNames, 3, 5, "00 01 02 01", nullptr},
+        {"blank_names.tbl", false, blankNames, 3, 5, "00 01 02 01", nullptr},
+        {"blank_names_online.csv", true,
+         onlineHeader("00 01 02 01") + "////Status\nint Count,0x00000004,0,4,frames\n"
+                                       "////DefineTable\n0x3004,0,1, ,1\n0x3008,0,1,EN_A,0\n"
+                                       "////DefineData\n0x300c,0,2, ,7,EN_A\n",
+         1, 4, "00 01 02 01", nullptr},
+        {"wide_main_code.csv", false, wideMainCode, 5, 6, "200 02 03 04", nullptr},
+        {"wide_main_code.tbl", false, wideMainCode, 5, 6, "200 02 03 04", nullptr},
+        {"usb_without_main_code.csv", true,
+         "Online Lundrax,,,,,\n\nMainCodeID,,,,,,,01020304\n"
+         "Type Register Name,\tAddr,\tLSB,\tBytes,\tDescription,\tDefineCorrelation\n"
+         "////Status\nint Count,0x00000004,0,4,frames\n",
+         1, 1, "", "1234"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = c.name;
+        const std::string stem = name.substr(0, name.size() - 4);
+        const std::string extension = name.substr(name.size() - 4);
+        const bool tbl = extension == ".tbl";
+        std::string scrambled = c.text;
+        for (char& b : scrambled)
+            b = scrambleByte(b);
+        const std::string source = writeFile(name, tbl ? scrambled : c.text);
+
+        // The table itself loads whole.
+        Reader loaded(dir);
+        FwRecordController& l = *loaded.controller;
+        ASSERT_TRUE(load(l, source, c.online));
+        EXPECT_EQ(c.online ? l.onlineTableType : l.offlineTableType, c.type);
+        EXPECT_EQ(l.table->getCount(), c.records);
+        EXPECT_STREQ(l.mainCodeId, c.mainCodeId);
+        EXPECT_EQ(l.hasUsbDescId, c.usbDescId != nullptr);
+        if (c.usbDescId)
+            EXPECT_STREQ(l.usbDescId, c.usbDescId);
+
+        const std::string first = path(stem + "_first" + extension);
+        const std::string second = path(stem + "_second" + extension);
+        auto save = [&](FwRecordController& from, const std::string& to) {
+            return c.online ? from.writeOnlineTable(to.c_str()) : from.writeOfflineTable(to.c_str());
+        };
+        ASSERT_TRUE(save(l, first));
+        expectReadsBackAs(first, source, c.online);
+
+        Reader back(dir);
+        ASSERT_TRUE(load(*back.controller, first, c.online));
+        ASSERT_TRUE(save(*back.controller, second));
+        EXPECT_EQ(readBytes(second), readBytes(first));
+        if (!c.online && !tbl) {
+            // The .tbl twins of both saves too, against the source's twin
+            // (a scrambled table counts its order rows in its own way).
+            const std::string twin = path(stem + "_first.tbl");
+            EXPECT_EQ(readBytes(path(stem + "_second.tbl")), readBytes(twin));
+            expectReadsBackAs(twin, writeFile(stem + "_source.tbl", scrambled), false);
+        }
+    }
+}
+
 TEST_F(TableRoundTrip, OfflineBitTableMergedWithAnOnlineTableStaysABitTable)
 {
     ASSERT_TRUE(controller->loadOfflineTable(example("offline_bits.csv").c_str()));
