@@ -52,6 +52,11 @@ public:
                                   const WakeUp* wake = nullptr) = 0;
     virtual PortResult getFeature(std::uint8_t* data, int length,
                                   const WakeUp* wake = nullptr) = 0;
+    // Drops, without waiting, the input reports that have arrived and wait
+    // to be read, so that the next read takes only a report that comes
+    // after this call. A read blocked in the port at the same time is not
+    // disturbed.
+    virtual void discardInput() = 0;
 };
 
 // Makes the port for a device path. The default makes a VirtualHidPort for a

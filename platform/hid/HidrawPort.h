@@ -26,6 +26,8 @@ public:
                           const WakeUp* wake = nullptr) override;
     PortResult getFeature(std::uint8_t* data, int length,
                           const WakeUp* wake = nullptr) override;
+    // Reads the node without waiting until nothing is left.
+    void discardInput() override;
 
 private:
     // Writes (toDevice) or reads length bytes, waiting for the device until

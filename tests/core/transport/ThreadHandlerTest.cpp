@@ -181,6 +181,7 @@ public:
     {
         return platform::PortResult::done(length);
     }
+    void discardInput() override {}
 };
 
 TEST(IOThread, AWorkerThatDoesNotStopInTimeIsWaitedForNeverLeftBehind)
