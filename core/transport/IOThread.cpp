@@ -132,7 +132,7 @@ void IOThread::run()
             r = portCall(*rq.port, rq.kind, rq.useFileApi, buffer, rq.length, -1, &m_wake);
         }
         if (r.status == platform::PortResult::Done) {
-            m_resultCount = rq.useFileApi ? r.count : rq.length;
+            m_resultCount = r.count;
             m_lastError = 0;
         } else {
             m_resultCount = -1;

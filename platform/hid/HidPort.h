@@ -46,8 +46,9 @@ public:
                              const WakeUp* wake = nullptr) = 0;
     virtual PortResult read(std::uint8_t* data, int length, int timeoutMs,
                             const WakeUp* wake = nullptr) = 0;
-    // Feature reports: byte 0 holds the report id. A call that succeeds
-    // counts as the full length.
+    // Feature reports: byte 0 holds the report id. The count is what the
+    // device moved; a get-feature that hands back a shorter report than
+    // asked for says so.
     virtual PortResult setFeature(const std::uint8_t* data, int length,
                                   const WakeUp* wake = nullptr) = 0;
     virtual PortResult getFeature(std::uint8_t* data, int length,

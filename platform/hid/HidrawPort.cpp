@@ -117,7 +117,7 @@ PortResult HidrawPort::feature(bool set, std::uint8_t* data, int length)
                        : ::ioctl(m_fd.load(), HIDIOCGFEATURE(length), data);
     if (rc < 0)
         return PortResult::failed(errno);
-    return PortResult::done(length);
+    return PortResult::done(rc);
 }
 
 PortResult HidrawPort::setFeature(const std::uint8_t* data, int length, const WakeUp*)

@@ -246,10 +246,7 @@ PortResult ScriptedHidPort::getFeature(std::uint8_t* data, int length, const Wak
     m_script->record(PortCall::GetFeature, data, length, -1);
     if (!isOpen())
         return PortResult::failed(EBADF);
-    PortResult r = m_script->play(PortScript::In, data, length, -1, wake);
-    if (r.ok())
-        r.count = length;
-    return r;
+    return m_script->play(PortScript::In, data, length, -1, wake);
 }
 
 void ScriptedHidPort::discardInput()

@@ -25,7 +25,7 @@ struct ScriptStep {
     // Bytes a read or get-feature hands back (copied up to the length).
     std::vector<std::uint8_t> data;
     // Bytes reported as moved; -1: the whole length for writes, the data
-    // size (at most the length) for reads.
+    // size (at most the length) for reads and get-feature calls.
     int count = -1;
 
     static ScriptStep ok(std::vector<std::uint8_t> data = {}, int delayMs = 0);

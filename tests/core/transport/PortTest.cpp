@@ -206,6 +206,24 @@ TEST(ScriptedHidPort, DiscardDropsOnlyAnswersThatHaveArrived)
     }
 }
 
+// A get-feature reports the bytes of the report it hands back, as a read
+// does; a set-feature moves the whole report.
+TEST(ScriptedHidPort, FeatureCallsCountTheBytesMoved)
+{
+    auto script = std::make_shared<PortScript>();
+    ScriptedHidPort port(script);
+    port.open("p");
+    script->pushRead(ScriptStep::ok({0x21, 7}));
+    std::uint8_t feature[4] = {0x21, 0, 0, 0};
+    PortResult r = port.getFeature(feature, 4);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(2, r.count);
+    EXPECT_EQ(7, feature[1]);
+    script->pushRead(ScriptStep::ok({0x21, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(4, port.getFeature(feature, 4).count);
+    EXPECT_EQ(4, port.setFeature(feature, 4).count);
+}
+
 TEST(ScriptedHidPort, OpenErrorAndClosedPort)
 {
     auto script = std::make_shared<PortScript>();
