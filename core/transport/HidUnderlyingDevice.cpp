@@ -129,6 +129,15 @@ platform::HidPort* HidUnderlyingDevice::transferPort() const
 
 IOResult HidUnderlyingDevice::write(std::uint8_t* data, int length, int timeout)
 {
+    // Only a report that comes after this command can be its answer: a read
+    // of an earlier command that is still in progress is called off, and
+    // the reports that came before (a late answer to an earlier command) are
+    // dropped. Nothing is dropped between the write and its read.
+    if (m_writer && m_port && m_port->isOpen()) {
+        if (m_reader)
+            m_reader->cancel();
+        transferPort()->discardInput();
+    }
     return session(m_writer, "write", data, length, timeout);
 }
 

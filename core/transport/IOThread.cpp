@@ -184,6 +184,20 @@ IOResult IOThread::submit(platform::HidPort* port, void* data, int length, int*)
     return IOResult::success(); // taken at the last moment
 }
 
+void IOThread::cancel()
+{
+    if (!m_started.load() || !m_busy.load())
+        return;
+    // The caller is the only one who posts, so once busy clears the worker
+    // waits for the next request and the wake-up can be taken back. A port
+    // call that does not end on the wake-up in time is left as it was.
+    m_wake.set();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopWaitMs);
+    while (m_busy.load() && std::chrono::steady_clock::now() < deadline)
+        pollStep(kPickupSleepMs);
+    m_wake.reset();
+}
+
 IOResult IOThread::wait(platform::HidPort*, int timeout, int* done)
 {
     const int steps = timeout / kWaitStepMs;
