@@ -119,6 +119,11 @@ IOResult HidUnderlyingDevice::session(IOHandler* handler, const char* name, std:
     r = handler->wait(transferPort(), timeout, &done);
     if (!r.ok())
         return r;
+    // A report cut short is no answer: the bytes it lacks would be whatever
+    // the buffer held before (the acknowledgement template, which holds the
+    // previous answer).
+    if (handler->kind() == IOHandler::ReadKind && done < length)
+        return IOResult(false, handler->name() + " session fail", 5, EIO);
     return IOResult(true, handler->name() + " session success", 6, 0);
 }
 

@@ -283,6 +283,32 @@ TEST_F(HidDeviceTest, ALateAnswerIsDroppedByTheNextCommand)
     }
 }
 
+// A read that brings fewer bytes than asked for fails as a read that timed
+// out does, in every way of reading.
+TEST_F(HidDeviceTest, AReadShorterThanAskedForFails)
+{
+    for (const IoMode& mode : ioModes()) {
+        for (int size : {0, 1, 3, 4}) {
+            SCOPED_TRACE(std::string(mode.name) + ", " + std::to_string(size) + " of 4 bytes");
+            script = std::make_shared<PortScript>();
+            auto device = makeDevice();
+            ASSERT_TRUE(device->open("/dev/hidraw5", mode.attributes).ok());
+            const std::vector<std::uint8_t> full{0x0A, 0x11, 0x22, 0x33};
+            script->pushRead(ScriptStep::ok(std::vector<std::uint8_t>(full.begin(), full.begin() + size)));
+            std::uint8_t ack[4] = {0x0A, 0, 0, 0};
+            const IOResult r = device->read(ack, 4, 100);
+            if (size == 4) {
+                EXPECT_EQ(6, r.code());
+                EXPECT_EQ(0x33, ack[3]);
+            } else {
+                EXPECT_FALSE(r.ok());
+                EXPECT_EQ(5, r.code());
+                EXPECT_EQ("read session fail", r.message());
+            }
+        }
+    }
+}
+
 TEST_F(HidDeviceTest, FailedOpenGivesCodeOneAndLeavesTheDeviceUnusable)
 {
     script->setOpenError(ENOENT);
