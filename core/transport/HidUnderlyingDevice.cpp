@@ -119,6 +119,11 @@ IOResult HidUnderlyingDevice::session(IOHandler* handler, const char* name, std:
     r = handler->wait(transferPort(), timeout, &done);
     if (!r.ok())
         return r;
+    // A report cut short is no answer: the bytes it lacks would be whatever
+    // the buffer held before (the acknowledgement template, which holds the
+    // previous answer).
+    if (handler->kind() == IOHandler::ReadKind && done < length)
+        return IOResult(false, handler->name() + " session fail", 5, EIO);
     return IOResult(true, handler->name() + " session success", 6, 0);
 }
 
@@ -129,6 +134,15 @@ platform::HidPort* HidUnderlyingDevice::transferPort() const
 
 IOResult HidUnderlyingDevice::write(std::uint8_t* data, int length, int timeout)
 {
+    // Only a report that comes after this command can be its answer: a read
+    // of an earlier command that is still in progress is called off, and
+    // the reports that came before (a late answer to an earlier command) are
+    // dropped. Nothing is dropped between the write and its read.
+    if (m_writer && m_port && m_port->isOpen()) {
+        if (m_reader)
+            m_reader->cancel();
+        transferPort()->discardInput();
+    }
     return session(m_writer, "write", data, length, timeout);
 }
 

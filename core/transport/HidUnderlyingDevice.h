@@ -21,6 +21,9 @@ class IOHandler;
 // A device with "CollectionInputIds" is one collection of a node that
 // carries several: its transfers go through a platform::CollectionPort,
 // so its reads take only that collection's input reports.
+// Every write first calls off a read still in progress and drops the input
+// reports already queued, so a read takes only a report that came after the
+// command it answers; a read that brings fewer bytes than asked for fails.
 class HidUnderlyingDevice : public IQelUnderlyingDevice {
 public:
     // Without a port, open makes one for the path (platform::createHidPort).

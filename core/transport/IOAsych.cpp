@@ -43,6 +43,11 @@ IOResult IOAsych::submit(platform::HidPort* port, void* data, int length, int* d
     return IOResult::success();
 }
 
+void IOAsych::cancel()
+{
+    m_pending = false;
+}
+
 IOResult IOAsych::wait(platform::HidPort* port, int timeout, int* done)
 {
     if (!m_pending)

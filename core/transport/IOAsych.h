@@ -21,6 +21,8 @@ public:
     IOResult checkBusy(int timeout) override;
     IOResult submit(platform::HidPort* port, void* data, int length, int* done) override;
     IOResult wait(platform::HidPort* port, int timeout, int* done) override;
+    // Drops a request left pending; nothing of it is in flight.
+    void cancel() override;
 
     bool pending() const { return m_pending; }
 

@@ -34,6 +34,9 @@ public:
     // done receives the byte count, -1 until something was moved.
     virtual IOResult submit(platform::HidPort* port, void* data, int length, int* done) = 0;
     virtual IOResult wait(platform::HidPort* port, int timeout, int* done) = 0;
+    // Calls off a request that gave up waiting but may still be carried out,
+    // so that it cannot take what the device sends from now on.
+    virtual void cancel() = 0;
 
 protected:
     // One port call for a request of this kind: a plain report (useFileApi)

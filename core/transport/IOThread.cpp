@@ -132,7 +132,7 @@ void IOThread::run()
             r = portCall(*rq.port, rq.kind, rq.useFileApi, buffer, rq.length, -1, &m_wake);
         }
         if (r.status == platform::PortResult::Done) {
-            m_resultCount = rq.useFileApi ? r.count : rq.length;
+            m_resultCount = r.count;
             m_lastError = 0;
         } else {
             m_resultCount = -1;
@@ -182,6 +182,20 @@ IOResult IOThread::submit(platform::HidPort* port, void* data, int length, int*)
     if (m_posted.compare_exchange_strong(expected, false))
         return IOResult(false, "OS busy", 2, EBUSY);
     return IOResult::success(); // taken at the last moment
+}
+
+void IOThread::cancel()
+{
+    if (!m_started.load() || !m_busy.load())
+        return;
+    // The caller is the only one who posts, so once busy clears the worker
+    // waits for the next request and the wake-up can be taken back. A port
+    // call that does not end on the wake-up in time is left as it was.
+    m_wake.set();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopWaitMs);
+    while (m_busy.load() && std::chrono::steady_clock::now() < deadline)
+        pollStep(kPickupSleepMs);
+    m_wake.reset();
 }
 
 IOResult IOThread::wait(platform::HidPort*, int timeout, int* done)

@@ -32,6 +32,10 @@ public:
     IOResult checkBusy(int timeout) override;
     IOResult submit(platform::HidPort* port, void* data, int length, int* done) override;
     IOResult wait(platform::HidPort* port, int timeout, int* done) override;
+    // A worker still in the port for a request that gave up waiting is woken
+    // and waited for (up to 3000 ms), so that the request ends without
+    // taking what the device sends next.
+    void cancel() override;
 
     // Ends the worker: clears running, wakes it, and waits up to 3000 ms.
     // False when it did not end in time.

@@ -77,4 +77,9 @@ PortResult CollectionPort::getFeature(std::uint8_t* data, int length, const Wake
     return m_node.getFeature(data, length, wake);
 }
 
+void CollectionPort::discardInput()
+{
+    m_node.discardInput();
+}
+
 } // namespace platform

@@ -33,6 +33,9 @@ public:
                           const WakeUp* wake = nullptr) override;
     PortResult getFeature(std::uint8_t* data, int length,
                           const WakeUp* wake = nullptr) override;
+    // Drops every queued report of the node, the other collections' too:
+    // a read of this collection would drop theirs anyway.
+    void discardInput() override;
 
     const std::vector<int>& inputIds() const { return m_inputIds; }
 

@@ -46,12 +46,18 @@ public:
                              const WakeUp* wake = nullptr) = 0;
     virtual PortResult read(std::uint8_t* data, int length, int timeoutMs,
                             const WakeUp* wake = nullptr) = 0;
-    // Feature reports: byte 0 holds the report id. A call that succeeds
-    // counts as the full length.
+    // Feature reports: byte 0 holds the report id. The count is what the
+    // device moved; a get-feature that hands back a shorter report than
+    // asked for says so.
     virtual PortResult setFeature(const std::uint8_t* data, int length,
                                   const WakeUp* wake = nullptr) = 0;
     virtual PortResult getFeature(std::uint8_t* data, int length,
                                   const WakeUp* wake = nullptr) = 0;
+    // Drops, without waiting, the input reports that have arrived and wait
+    // to be read, so that the next read takes only a report that comes
+    // after this call. A read blocked in the port at the same time is not
+    // disturbed.
+    virtual void discardInput() = 0;
 };
 
 // Makes the port for a device path. The default makes a VirtualHidPort for a

@@ -14,6 +14,11 @@ namespace platform {
 namespace {
 using Clock = std::chrono::steady_clock;
 
+// The largest report a hidraw node hands out, and the reports a discard
+// reads at most (the system queues 64 per reader).
+constexpr int kMaxReportBytes = 16384;
+constexpr int kMaxDiscardedReports = 256;
+
 int remainingMs(Clock::time_point deadline)
 {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -112,7 +117,7 @@ PortResult HidrawPort::feature(bool set, std::uint8_t* data, int length)
                        : ::ioctl(m_fd.load(), HIDIOCGFEATURE(length), data);
     if (rc < 0)
         return PortResult::failed(errno);
-    return PortResult::done(length);
+    return PortResult::done(rc);
 }
 
 PortResult HidrawPort::setFeature(const std::uint8_t* data, int length, const WakeUp*)
@@ -124,6 +129,24 @@ PortResult HidrawPort::setFeature(const std::uint8_t* data, int length, const Wa
 PortResult HidrawPort::getFeature(std::uint8_t* data, int length, const WakeUp*)
 {
     return feature(false, data, length);
+}
+
+void HidrawPort::discardInput()
+{
+    // The node is non-blocking: each read takes one queued report (whole, the
+    // buffer holds the largest one) until the system has none left. The
+    // bound keeps a device that reports without pause from holding the
+    // caller here; it is well above what the system can have queued.
+    if (!isOpen())
+        return;
+    std::uint8_t report[kMaxReportBytes];
+    for (int i = 0; i < kMaxDiscardedReports; ++i) {
+        const ssize_t n = ::read(m_fd.load(), report, sizeof report);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return; // empty (EAGAIN), closed or failed: nothing more to drop
+    }
 }
 
 } // namespace platform

@@ -26,12 +26,15 @@ public:
                           const WakeUp* wake = nullptr) override;
     PortResult getFeature(std::uint8_t* data, int length,
                           const WakeUp* wake = nullptr) override;
+    // Reads the node without waiting until nothing is left.
+    void discardInput() override;
 
 private:
     // Writes (toDevice) or reads length bytes, waiting for the device until
     // timeoutMs (negative: no limit) or the wake-up.
     PortResult transfer(bool toDevice, std::uint8_t* data, int length, int timeoutMs, const WakeUp* wake);
-    // Sends (set) or fetches a feature report with one ioctl.
+    // Sends (set) or fetches a feature report with one ioctl; the count is
+    // the one the system gives.
     PortResult feature(bool set, std::uint8_t* data, int length);
     // Waits until the device is ready for events (POLLIN or POLLOUT).
     PortResult waitReady(short events, int timeoutMs, const WakeUp* wake);

@@ -33,7 +33,7 @@ ScriptStep ScriptStep::silence()
 void PortScript::push(Side side, ScriptStep step)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_queues[side].push_back(Entry{std::move(step)});
+    m_queues[side].push_back(Entry{std::move(step), m_nextId++});
 }
 
 void PortScript::setIdleRead(std::optional<ScriptStep> step)
@@ -105,7 +105,7 @@ PortResult PortScript::play(Side side, std::uint8_t* buffer, int length, int tim
 {
     std::optional<ScriptStep> step;
     Clock::time_point readyAt;
-    bool fromQueue = false;
+    std::uint64_t entryId = 0; // 0: not from the queue
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         auto& queue = m_queues[side];
@@ -117,17 +117,18 @@ PortResult PortScript::play(Side side, std::uint8_t* buffer, int length, int tim
             }
             step = head.step;
             readyAt = head.readyAt;
-            fromQueue = true;
+            entryId = head.id;
         } else if (side == In && m_idleRead) {
             step = m_idleRead;
             readyAt = Clock::now() + std::chrono::milliseconds(step->delayMs);
         }
     }
+    // The step is used up, unless a discard dropped it while this call waited.
     auto popHead = [&] {
-        if (!fromQueue)
+        if (entryId == 0)
             return;
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_queues[side].empty())
+        if (!m_queues[side].empty() && m_queues[side].front().id == entryId)
             m_queues[side].pop_front();
     };
 
@@ -165,6 +166,16 @@ PortResult PortScript::play(Side side, std::uint8_t* buffer, int length, int tim
         count = length;
     }
     return PortResult::done(count);
+}
+
+void PortScript::discardArrived()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto& queue = m_queues[In];
+    const Clock::time_point now = Clock::now();
+    while (!queue.empty() && queue.front().seen && queue.front().step.status == PortResult::Done
+           && queue.front().readyAt <= now)
+        queue.pop_front();
 }
 
 ScriptedHidPort::ScriptedHidPort(std::shared_ptr<PortScript> script) : m_script(std::move(script))
@@ -235,10 +246,14 @@ PortResult ScriptedHidPort::getFeature(std::uint8_t* data, int length, const Wak
     m_script->record(PortCall::GetFeature, data, length, -1);
     if (!isOpen())
         return PortResult::failed(EBADF);
-    PortResult r = m_script->play(PortScript::In, data, length, -1, wake);
-    if (r.ok())
-        r.count = length;
-    return r;
+    return m_script->play(PortScript::In, data, length, -1, wake);
+}
+
+void ScriptedHidPort::discardInput()
+{
+    m_script->record(PortCall::DiscardInput);
+    if (isOpen())
+        m_script->discardArrived();
 }
 
 } // namespace platform

@@ -25,7 +25,7 @@ struct ScriptStep {
     // Bytes a read or get-feature hands back (copied up to the length).
     std::vector<std::uint8_t> data;
     // Bytes reported as moved; -1: the whole length for writes, the data
-    // size (at most the length) for reads.
+    // size (at most the length) for reads and get-feature calls.
     int count = -1;
 
     static ScriptStep ok(std::vector<std::uint8_t> data = {}, int delayMs = 0);
@@ -36,7 +36,7 @@ struct ScriptStep {
 
 // One call the port received.
 struct PortCall {
-    enum Op { Open, Close, Write, Read, SetFeature, GetFeature };
+    enum Op { Open, Close, Write, Read, SetFeature, GetFeature, DiscardInput };
     Op op = Open;
     std::vector<std::uint8_t> data; // written bytes, or the buffer handed in
     int length = 0;
@@ -48,7 +48,10 @@ struct PortCall {
 // hands out. Writes and set-feature calls take the "out" queue, reads and
 // get-feature calls the "in" queue. An empty out queue accepts every write;
 // an empty in queue answers with the idle read step when one is set and with
-// silence otherwise.
+// silence otherwise. An answer of the in queue has arrived once a call met
+// it and its delay has passed; discarding the input drops the answers at
+// the head of the queue that have arrived, and leaves the steps no call has
+// met yet for the calls to come.
 class PortScript {
 public:
     enum Side { Out, In };
@@ -71,6 +74,7 @@ private:
     using Clock = std::chrono::steady_clock;
     struct Entry {
         ScriptStep step;
+        std::uint64_t id = 0;
         bool seen = false;
         Clock::time_point readyAt{};
     };
@@ -78,9 +82,11 @@ private:
     void record(PortCall::Op op, const std::uint8_t* data = nullptr, int length = 0, int timeoutMs = 0,
                 const std::string& path = {});
     PortResult play(Side side, std::uint8_t* buffer, int length, int timeoutMs, const WakeUp* wake);
+    void discardArrived();
 
     mutable std::mutex m_mutex;
     std::deque<Entry> m_queues[2];
+    std::uint64_t m_nextId = 1;
     std::optional<ScriptStep> m_idleRead;
     int m_openError = 0;
     std::atomic<bool> m_recording{true};
@@ -105,6 +111,7 @@ public:
                           const WakeUp* wake = nullptr) override;
     PortResult getFeature(std::uint8_t* data, int length,
                           const WakeUp* wake = nullptr) override;
+    void discardInput() override;
 
     const std::shared_ptr<PortScript>& script() const { return m_script; }
 

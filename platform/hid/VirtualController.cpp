@@ -436,6 +436,13 @@ PortResult VirtualController::getFeature(std::uint8_t* data, int length, const W
     return give(FrameRecord::GetFeature, data, length, 0, wake);
 }
 
+void VirtualController::discardInput()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_answers.clear();
+    m_answerReady.reset();
+}
+
 PortResult VirtualController::hang(int timeoutMs, const WakeUp* wake)
 {
     if (timeoutMs >= 0)

@@ -192,6 +192,8 @@ public:
     PortResult read(std::uint8_t* data, int length, int timeoutMs, const WakeUp* wake);
     PortResult setFeature(const std::uint8_t* data, int length, const WakeUp* wake);
     PortResult getFeature(std::uint8_t* data, int length, const WakeUp* wake);
+    // Drops the answers not yet read.
+    void discardInput();
 
 private:
     struct Memory {

@@ -58,4 +58,10 @@ PortResult VirtualHidPort::getFeature(std::uint8_t* data, int length, const Wake
     return c ? c->getFeature(data, length, wake) : PortResult::failed(EBADF);
 }
 
+void VirtualHidPort::discardInput()
+{
+    if (auto c = controller())
+        c->discardInput();
+}
+
 } // namespace platform

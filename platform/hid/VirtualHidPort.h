@@ -28,6 +28,7 @@ public:
                           const WakeUp* wake = nullptr) override;
     PortResult getFeature(std::uint8_t* data, int length,
                           const WakeUp* wake = nullptr) override;
+    void discardInput() override;
 
     // The prefix of every virtual device path.
     static constexpr char kPathPrefix[] = "vhid:";

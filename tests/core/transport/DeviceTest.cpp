@@ -1,6 +1,10 @@
 #include <cerrno>
+#include <chrono>
+#include <map>
 #include <memory>
 #include <numeric>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -205,6 +209,103 @@ TEST_F(HidDeviceTest, CollectionInputIdsChooseTheReportsAReadTakes)
         EXPECT_EQ(6, device->read(ack, 2, 200).code());
         EXPECT_EQ(c.filtered ? 0x0C : 0x01, ack[0]);
         EXPECT_EQ(c.filtered ? 0u : 1u, script->queued(PortScript::In));
+    }
+}
+
+// The ways a device moves its reports: the three handler pairs, and one
+// collection of a shared node.
+struct IoMode {
+    const char* name;
+    std::map<std::string, std::string> attributes;
+    bool features;      // feature reports (set and get) in place of writes and reads
+    bool callerThread;  // no worker threads
+};
+
+const std::vector<IoMode>& ioModes()
+{
+    static const std::vector<IoMode> modes = {
+        {"file reads", {}, false, true},
+        {"worker threads", {{"WRApi", "WR_SYNCH"}}, false, false},
+        {"feature reports", {{"WRApi", "WR_SYNCH_HID_CONTROL"}}, true, true},
+        {"one collection", {{"CollectionInputIds", "a"}}, false, true},
+    };
+    return modes;
+}
+
+// Before each command the reports already waiting are dropped; between the
+// command and its read nothing is, so an answer that is there at once is
+// taken.
+TEST_F(HidDeviceTest, EachWriteFirstDropsTheWaitingReportsAndTheQuickAnswerIsTaken)
+{
+    for (const IoMode& mode : ioModes()) {
+        SCOPED_TRACE(mode.name);
+        script = std::make_shared<PortScript>();
+        auto device = makeDevice();
+        ASSERT_TRUE(device->open("/dev/hidraw5", mode.attributes).ok());
+        script->clearCalls();
+        script->pushRead(ScriptStep::ok({0x0A, 0x55}));
+        std::uint8_t cmd[2] = {0x09, 0x01};
+        EXPECT_EQ(6, device->write(cmd, 2, 200).code());
+        std::uint8_t ack[2] = {0x0A, 0};
+        EXPECT_EQ(6, device->read(ack, 2, 200).code());
+        EXPECT_EQ(0x55, ack[1]);
+        std::vector<PortCall::Op> ops;
+        for (const PortCall& call : script->calls())
+            ops.push_back(call.op);
+        EXPECT_EQ((std::vector<PortCall::Op>{PortCall::DiscardInput,
+                                             mode.features ? PortCall::SetFeature : PortCall::Write,
+                                             mode.features ? PortCall::GetFeature : PortCall::Read}),
+                  ops);
+    }
+}
+
+// An answer that came after its read gave up is not the next command's.
+TEST_F(HidDeviceTest, ALateAnswerIsDroppedByTheNextCommand)
+{
+    for (const IoMode& mode : ioModes()) {
+        if (mode.features || !mode.callerThread)
+            continue; // no read of these gives up before its answer comes
+        SCOPED_TRACE(mode.name);
+        script = std::make_shared<PortScript>();
+        auto device = makeDevice();
+        ASSERT_TRUE(device->open("/dev/hidraw5", mode.attributes).ok());
+        std::uint8_t cmd[2] = {0x09, 0x01};
+        std::uint8_t ack[2] = {0x0A, 0};
+        script->pushRead(ScriptStep::ok({0x0A, 0x01}, 20));
+        ASSERT_EQ(6, device->write(cmd, 2, 200).code());
+        EXPECT_EQ(5, device->read(ack, 2, 0).code());
+        std::this_thread::sleep_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(25)); // it came
+        script->pushRead(ScriptStep::ok({0x0A, 0x02}));
+        cmd[1] = 0x02;
+        ASSERT_EQ(6, device->write(cmd, 2, 200).code());
+        EXPECT_EQ(6, device->read(ack, 2, 200).code());
+        EXPECT_EQ(0x02, ack[1]);
+    }
+}
+
+// A read that brings fewer bytes than asked for fails as a read that timed
+// out does, in every way of reading.
+TEST_F(HidDeviceTest, AReadShorterThanAskedForFails)
+{
+    for (const IoMode& mode : ioModes()) {
+        for (int size : {0, 1, 3, 4}) {
+            SCOPED_TRACE(std::string(mode.name) + ", " + std::to_string(size) + " of 4 bytes");
+            script = std::make_shared<PortScript>();
+            auto device = makeDevice();
+            ASSERT_TRUE(device->open("/dev/hidraw5", mode.attributes).ok());
+            const std::vector<std::uint8_t> full{0x0A, 0x11, 0x22, 0x33};
+            script->pushRead(ScriptStep::ok(std::vector<std::uint8_t>(full.begin(), full.begin() + size)));
+            std::uint8_t ack[4] = {0x0A, 0, 0, 0};
+            const IOResult r = device->read(ack, 4, 100);
+            if (size == 4) {
+                EXPECT_EQ(6, r.code());
+                EXPECT_EQ(0x33, ack[3]);
+            } else {
+                EXPECT_FALSE(r.ok());
+                EXPECT_EQ(5, r.code());
+                EXPECT_EQ("read session fail", r.message());
+            }
+        }
     }
 }
 

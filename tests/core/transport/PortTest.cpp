@@ -84,6 +84,31 @@ TEST_F(HidrawOverFifo, ReadTimesOutOrEndsOnTheWakeUp)
     EXPECT_FALSE(wake.isSet());
 }
 
+// What waits in the node is dropped without waiting; what comes after the
+// discard is read as usual.
+TEST_F(HidrawOverFifo, DiscardDropsWhatWaitsOnly)
+{
+    HidrawPort port;
+    port.discardInput(); // not open: nothing to do
+    ASSERT_EQ(0, port.open(path.string()));
+    const std::uint8_t stale[] = {0x0A, 1, 2, 3};
+    ASSERT_TRUE(port.write(stale, 4, 100).ok());
+    ASSERT_TRUE(port.write(stale, 4, 100).ok());
+    const auto t0 = Clock::now();
+    port.discardInput();
+    EXPECT_LT(msSince(t0), 1000);
+    std::uint8_t in[8] = {};
+    EXPECT_EQ(PortResult::TimedOut, port.read(in, 4, 0).status);
+    port.discardInput(); // nothing left: returns at once
+
+    const std::uint8_t fresh[] = {0x0A, 7, 8, 9};
+    ASSERT_TRUE(port.write(fresh, 4, 100).ok());
+    PortResult r = port.read(in, 4, 100);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(4, r.count);
+    EXPECT_EQ(7, in[1]);
+}
+
 TEST_F(HidrawOverFifo, FeatureReportsOnANonHidNodeFail)
 {
     HidrawPort port;
@@ -143,6 +168,60 @@ TEST(ScriptedHidPort, ALateAnswerStaysQueuedForTheNextCall)
     EXPECT_TRUE(port.read(in, 1, 500).ok());
     EXPECT_EQ(5, in[0]);
     EXPECT_EQ(0u, script->queued(PortScript::In));
+}
+
+// A discard drops the answers at the head of the queue that have arrived (a
+// call met them and their delay has passed); an answer still on its way, a
+// step no call has met yet and a failure stay for the calls to come.
+TEST(ScriptedHidPort, DiscardDropsOnlyAnswersThatHaveArrived)
+{
+    struct Case {
+        const char* what;
+        ScriptStep step;
+        bool met;      // a read met the step (and timed out) before the discard
+        bool dropped;
+    };
+    const Case cases[] = {
+        {"arrived answer", ScriptStep::ok({1}, 20), true, true},
+        {"answer on its way", ScriptStep::ok({1}, 600000), true, false},
+        {"answer not met", ScriptStep::ok({1}, 20), false, false},
+        {"failure", ScriptStep::fail(EIO, 20), true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto script = std::make_shared<PortScript>();
+        ScriptedHidPort port(script);
+        port.open("p");
+        script->pushRead(c.step);
+        script->pushRead(ScriptStep::ok({2}));
+        std::uint8_t in[2] = {};
+        if (c.met) {
+            EXPECT_EQ(PortResult::TimedOut, port.read(in, 2, 0).status);
+            // Past the short delays: those steps have arrived.
+            std::this_thread::sleep_until(Clock::now() + std::chrono::milliseconds(25));
+        }
+        port.discardInput();
+        EXPECT_EQ(c.dropped ? 1u : 2u, script->queued(PortScript::In));
+        EXPECT_EQ(PortCall::DiscardInput, script->calls().back().op);
+    }
+}
+
+// A get-feature reports the bytes of the report it hands back, as a read
+// does; a set-feature moves the whole report.
+TEST(ScriptedHidPort, FeatureCallsCountTheBytesMoved)
+{
+    auto script = std::make_shared<PortScript>();
+    ScriptedHidPort port(script);
+    port.open("p");
+    script->pushRead(ScriptStep::ok({0x21, 7}));
+    std::uint8_t feature[4] = {0x21, 0, 0, 0};
+    PortResult r = port.getFeature(feature, 4);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(2, r.count);
+    EXPECT_EQ(7, feature[1]);
+    script->pushRead(ScriptStep::ok({0x21, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(4, port.getFeature(feature, 4).count);
+    EXPECT_EQ(4, port.setFeature(feature, 4).count);
 }
 
 TEST(ScriptedHidPort, OpenErrorAndClosedPort)
@@ -213,6 +292,14 @@ TEST(CollectionPort, ReadsOnlyTheCollectionsInputReports)
     EXPECT_EQ(PortCall::Write, calls[calls.size() - 3].op);
     EXPECT_EQ(PortCall::SetFeature, calls[calls.size() - 2].op);
     EXPECT_EQ(PortCall::GetFeature, calls.back().op);
+
+    // A discard drops what waits in the node.
+    script->pushRead(ScriptStep::ok({0x0A, 0x44}, 20));
+    EXPECT_EQ(PortResult::TimedOut, port.read(in, 4, 0).status);
+    std::this_thread::sleep_until(Clock::now() + std::chrono::milliseconds(25));
+    port.discardInput();
+    EXPECT_EQ(0u, script->queued(PortScript::In));
+    EXPECT_EQ(PortCall::DiscardInput, script->calls().back().op);
     port.close();
     EXPECT_FALSE(node.isOpen());
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -81,9 +82,11 @@ TEST_F(ThreadedDeviceTest, WritesAndReadsThroughTheWorkers)
     EXPECT_EQ(6, r.code());
     EXPECT_EQ(0xEF, ack[2]);
     auto calls = script->calls();
-    ASSERT_GE(calls.size(), 3u);
-    EXPECT_EQ((std::vector<std::uint8_t>{0x09, 0x81, 0x00}), calls[1].data);
-    EXPECT_EQ(-1, calls[1].timeoutMs); // the worker blocks in the port
+    const auto written = std::find_if(calls.begin(), calls.end(),
+                                      [](const PortCall& c) { return c.op == PortCall::Write; });
+    ASSERT_NE(calls.end(), written);
+    EXPECT_EQ((std::vector<std::uint8_t>{0x09, 0x81, 0x00}), written->data);
+    EXPECT_EQ(-1, written->timeoutMs); // the worker blocks in the port
 }
 
 TEST_F(ThreadedDeviceTest, AWriteWhileTheWorkerIsStillBlockedIsBusy)
@@ -130,6 +133,23 @@ TEST_F(ThreadedDeviceTest, ALateAnswerNeverReachesTheCallersFreedBuffer)
     std::uint8_t fresh[2] = {};
     EXPECT_EQ(6, read(fresh, 2, 200).code());
     EXPECT_EQ(0x22, fresh[0]); // not the stale answer
+}
+
+// A read that gave up leaves its worker in the port; the next write calls
+// it off, so the read of that command is carried out by a request of its
+// own instead of finding the device busy.
+TEST_F(ThreadedDeviceTest, TheNextWriteCallsOffAReadThatGaveUp)
+{
+    std::uint8_t ack[2] = {};
+    EXPECT_EQ(5, read(ack, 2, 20).code()); // nothing will come: the worker stays in the port
+    auto* reader = dynamic_cast<IOThread*>(device->reader());
+    ASSERT_TRUE(reader->busy());
+    std::uint8_t cmd[2] = {0x09, 0x01};
+    EXPECT_EQ(6, write(cmd, 2, 200).code());
+    EXPECT_FALSE(reader->busy());
+    script->pushRead(ScriptStep::ok({0x0A, 0x22}));
+    EXPECT_EQ(6, read(ack, 2, 200).code());
+    EXPECT_EQ(0x22, ack[1]);
 }
 
 TEST_F(ThreadedDeviceTest, AFailedCallIsRefusedWithTheSystemError)
@@ -181,6 +201,7 @@ public:
     {
         return platform::PortResult::done(length);
     }
+    void discardInput() override {}
 };
 
 TEST(IOThread, AWorkerThatDoesNotStopInTimeIsWaitedForNeverLeftBehind)

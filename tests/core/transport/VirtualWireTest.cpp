@@ -294,6 +294,47 @@ TEST_F(VirtualWire, VylOverHidOverI2c)
     EXPECT_EQ(2, commands[2].chip);
 }
 
+// An answer left unread is dropped when the next command goes out, so the
+// next read takes that command's own answer, with either pair of handlers.
+// (A Vyl USB answer is a feature report, which holds only the last one.)
+TEST_F(VirtualWire, AnAnswerLeftUnreadIsNotTakenForTheNextCommand)
+{
+    struct Row {
+        ControllerKind kind;
+        Bytes unread;  // a command that is answered, sent without reading
+        Bytes read;    // Kez_86 or Vyl_86 at 0x1000, 52 bytes
+        Bytes answer;  // its own answer
+    };
+    const Bytes data = sequence(0x20, 52);
+    const Row rows[] = {
+        {ControllerKind::KezUsb, hex("09 05 C7 85 09 50"), hex("09 09 AC 86 00 00 10 00 00 34"),
+         ack(AckLayout::KezUsb, 64, data)},
+        {ControllerKind::KezBridge, hex("09 05 C7 85 09 50"), hex("09 09 AC 86 00 00 10 00 00 34"),
+         ack(AckLayout::KezUsb, 64, data)},
+        {ControllerKind::KezI2c, hex("09 05 5C 85 20 01"), hex("09 09 05 86 00 00 10 00 00 34"),
+         ack(AckLayout::HidI2c, 58, data)},
+        {ControllerKind::VylBridge, hex("09 00 06 22 85 08 01"), hex("09 00 0A AC 86 00 00 10 00 00 34"),
+         ack(AckLayout::VylBridge, 64, data)},
+        {ControllerKind::VylI2c, hex("09 00 0C 71 84 00 06 03 02 01 00 07 06"),
+         hex("09 00 0A 8A 86 00 00 10 00 00 34"), ack(AckLayout::HidI2c, 58, data)},
+    };
+    struct LegacyOff {
+        ~LegacyOff() { platform::setLegacyOs(false); }
+    } legacyOff;
+    for (bool workerThreads : {false, true}) {
+        for (const Row& r : rows) {
+            SCOPED_TRACE(platform::kindName(r.kind) + (workerThreads ? " worker threads" : ""));
+            platform::setLegacyOs(workerThreads);
+            devices.reset(); // one search at a time
+            devices = std::make_unique<Qel::Model::VirtualDeviceSearch>();
+            controller = devices->add(r.kind);
+            controller->setFlash(0x1000, data);
+            run({{"left unread", r.unread, Bytes{0x0A}, -1, false}, {"read", r.read, r.answer}});
+            EXPECT_EQ(2u, controller->commands().size());
+        }
+    }
+}
+
 // Faults that the controller answers: the exchange finishes (state 2) and
 // the acknowledgement carries the fault, byte for byte.
 struct AnsweredFault {
@@ -461,6 +502,27 @@ TEST_F(VirtualWire, AHungWorkerMakesTheDeviceBusy)
         EXPECT_EQ(1, c->resetCount());
     }
     platform::setLegacyOs(false);
+}
+
+// With the worker-thread handlers a read that gave up leaves its worker in
+// the port; the next command calls it off, so the answer to that command is
+// read by its own request and not swallowed by the old one.
+TEST_F(VirtualWire, AReadThatGaveUpDoesNotSwallowTheNextAnswer)
+{
+    platform::setLegacyOs(true);
+    struct LegacyOff {
+        ~LegacyOff() { platform::setLegacyOs(false); }
+    } legacyOff;
+    controller = devices->add(ControllerKind::KezUsb);
+    controller->setFlash(0x1000, sequence(0x20, 52));
+    DeviceSession session;
+    ASSERT_EQ("WR_SYNCH", session.attribute("WRApi"));
+    controller->injectFault(Fault::NoAnswer);
+    EXPECT_EQ(16, submit(session, report(kKezReset, 64), report({0x0A}, 64), 40).state);
+    ASSERT_TRUE(session.resetStatus());
+    const Exchange e = submit(session, report(hex("09 09 AC 86 00 00 10 00 00 34"), 64), report({0x0A}, 64));
+    EXPECT_EQ(2, e.state);
+    EXPECT_EQ(show(ack(AckLayout::KezUsb, 64, sequence(0x20, 52))), show(e.ack));
 }
 
 // DeviceSession() opens each kind and describes it by the device search.

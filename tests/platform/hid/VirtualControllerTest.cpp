@@ -275,6 +275,38 @@ TEST_F(Virtual, WhichAnswersWait)
     EXPECT_EQ(1, kez->resetCount());
 }
 
+// A discard drops the answers not yet read, plain or feature; a command
+// written after it is answered as usual, also to a read that was already
+// waiting for it.
+TEST_F(Virtual, ADiscardDropsTheAnswersNotYetRead)
+{
+    auto kez = open(ControllerKind::KezUsb);
+    const Bytes mode = kezUsb(0x85, {0x20, 0x01});
+    Bytes answer(64, 0);
+    ASSERT_TRUE(port.write(mode.data(), 64, 0).ok());
+    ASSERT_TRUE(port.write(mode.data(), 64, 0).ok());
+    port.discardInput();
+    EXPECT_EQ(PortResult::TimedOut, port.read(answer.data(), 64, 0).status);
+    WakeUp wake;
+    PortResult got;
+    std::thread reader([&] { got = port.read(answer.data(), 64, -1, &wake); });
+    port.discardInput();
+    ASSERT_TRUE(port.write(mode.data(), 64, 0).ok());
+    reader.join();
+    EXPECT_TRUE(got.ok());
+    EXPECT_EQ(0xBE, answer[5]);
+    EXPECT_EQ(PortResult::TimedOut, port.read(answer.data(), 64, 0).status);
+
+    auto vyl = open(ControllerKind::VylUsb);
+    const Bytes recalibrate = vylUsb(0x21, 64, 0x87, {});
+    ASSERT_TRUE(port.setFeature(recalibrate.data(), 64).ok());
+    port.discardInput();
+    answer.assign(64, 0);
+    answer[0] = 0x21;
+    EXPECT_EQ(PortResult::TimedOut, port.getFeature(answer.data(), 64).status);
+    EXPECT_EQ(1, vyl->recalibrationCount());
+}
+
 // Blocking calls end on an answer, on the caller's wake-up or on a release.
 TEST_F(Virtual, BlockingCallsEndOnTheirEvent)
 {
