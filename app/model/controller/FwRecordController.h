@@ -107,10 +107,11 @@ public:
     // writes to the device.
     void editRecord(int index, const FwRecord& record);
     // The RAM write worker's entry for record `index`, written and read back
-    // (`record` as the table holds it now): an EditCommand that keeps the
-    // state before the write, so undoing it writes the previous RAM value
-    // back and redoing it writes the new one again.
-    void recordRamWrite(int index, const FwRecord& record);
+    // (the record as the table holds it when the entry is made; nothing is
+    // stored): an EditCommand that keeps the state before the write, so
+    // undoing it writes the previous RAM value back and redoing it writes
+    // the new one again.
+    void recordRamWrite(int index);
     // Inserts the record at `index` through an AddCommand (out of range:
     // appended).
     void addRecord(int index, const FwRecord& record);

@@ -61,9 +61,9 @@ void FwRecordController::editRecord(int index, const FwRecord& record)
     executeCommand(new EditCommand(table.get(), index, record));
 }
 
-void FwRecordController::recordRamWrite(int index, const FwRecord& record)
+void FwRecordController::recordRamWrite(int index)
 {
-    executeCommand(new EditCommand(table.get(), index, record, EditCommand::Kind::RamWrite));
+    executeCommand(EditCommand::ofRamWrite(table.get(), index));
 }
 
 void FwRecordController::addRecord(int index, const FwRecord& record)

@@ -216,7 +216,7 @@ int WriteValuesThreadProc(CLundraxDlg* dlg)
             break;
         // A new value typed for the record meanwhile stays for the next write.
         controller.rereadRecordFromRam(i, true, value.c_str());
-        controller.recordRamWrite(i, controller.getRecord(i));
+        controller.recordRamWrite(i);
         dlg->postProgressMessage(WM_PROGRESS_STEP, written);
         ++written;
     }

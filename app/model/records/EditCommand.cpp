@@ -15,10 +15,24 @@ bool EditCommand::canExecute() const
     return index >= 0 && index < table->getCount();
 }
 
+EditCommand* EditCommand::ofRamWrite(FwRecordTable* table, int index)
+{
+    auto* command = new EditCommand(table, index, FwRecord{}, Kind::RamWrite);
+    command->stored = true;
+    return command;
+}
+
 void EditCommand::execute()
 {
     oldRecord = table->getRecord(index);
-    table->setRecord(index, newRecord, true);
+    if (stored) {
+        // One read of the table, no store: nothing the user stored meanwhile
+        // is overwritten.
+        stored = false;
+        newRecord = oldRecord;
+    } else {
+        table->setRecord(index, newRecord, true);
+    }
     if (kind != Kind::RamWrite)
         return;
     // The RAM write worker stores the record it read back (past := the RAM

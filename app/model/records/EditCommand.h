@@ -14,6 +14,11 @@ public:
     enum class Kind { Plain, RamWrite };
 
     EditCommand(FwRecordTable* table, int index, const FwRecord& newRecord, Kind kind = Kind::Plain);
+    // The RAM write worker's entry for record `index`, which the table holds
+    // written and read back already: its first execute takes the record as
+    // it stands and stores nothing, so an edit the user stored since the
+    // read-back is kept; a redo stores it as any entry does.
+    static EditCommand* ofRamWrite(FwRecordTable* table, int index);
 
     // Keeps the record standing at the index and stores the new one with
     // notification. A RAM write entry also shifts the kept record's value
@@ -34,4 +39,5 @@ private:
     FwRecord oldRecord;
     int index;
     Kind kind;
+    bool stored = false;   // the table holds newRecord when first executed
 };

@@ -95,7 +95,7 @@ protected:
             if (controller->writeRecordToRam(i, false, &written) < 0)
                 break;
             controller->rereadRecordFromRam(i, true, written.c_str());
-            controller->recordRamWrite(i, controller->getRecord(i));
+            controller->recordRamWrite(i);
         }
     }
 

@@ -214,7 +214,7 @@ TEST_F(EditParameterTest, UndoAndRedoOfAnEditAfterARamWriteKeepTheRamTextsAndWri
     const int index = controller->table->indexOfName("MaxX");
     ASSERT_GE(controller->writeRecordToRam(index, false), 0);
     controller->rereadRecordFromRam(index, true);
-    controller->recordRamWrite(index, record("MaxX"));
+    controller->recordRamWrite(index);
     ASSERT_EQ(ramTexts(), "/99/1234");
     const uint32_t written = device.word(0);
     ASSERT_EQ(written >> 16, 99u);
@@ -276,7 +276,7 @@ TEST_F(EditParameterTest, UndoAndRedoOfAPageEditWriteNothingWhateverRamHeldMeanw
     const int index = controller->table->indexOfName("MaxX");
     ASSERT_GE(controller->writeRecordToRam(index, false), 0);
     controller->rereadRecordFromRam(index, true);
-    controller->recordRamWrite(index, record("MaxX"));
+    controller->recordRamWrite(index);
     ASSERT_EQ(ram(), 30u);
 
     const struct {

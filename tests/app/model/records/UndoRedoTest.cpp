@@ -117,13 +117,19 @@ TEST_F(UndoRedo, OnlyRamWriteEntriesWriteAndOnlyForOpenDevicesAndReadValues)
         setText(before.newValue, "");
         setText(before.currentValue, c.oldCurrent);
         controller->table->setRecord(raw, before, false);
-        FwRecord edited = before;
-        setText(edited.newValue, "5");   // the texts differ: no value-history shift
-        setText(edited.currentValue, c.newCurrent);
-        if (c.ramWrite)
-            controller->recordRamWrite(raw, edited);
-        else
+        if (c.ramWrite) {
+            // As the write worker leaves the record after its read-back: the
+            // value before the write moved to Past Value.
+            FwRecord reread = before;
+            setText(reread.currentValue, c.newCurrent);
+            setText(reread.pastValue, c.oldCurrent);
+            controller->table->setRecord(raw, reread, false);
+            controller->recordRamWrite(raw);
+        } else {
+            FwRecord edited = before;
+            setText(edited.currentValue, c.newCurrent);
             controller->editRecord(raw, edited);
+        }
 
         virtualDevice().clearCalls();
         controller->undo();
@@ -269,6 +275,46 @@ TEST(EditCommandHistory, OnlyARamWriteEntryShiftsTheKeptRecordAndOnlyWhenAllThre
             EXPECT_TRUE(table.getRecord(0).written);
         }
     }
+}
+
+TEST(EditCommandHistory, TheWriteWorkersEntryKeepsWhatTheUserStoredAfterTheReadBack)
+{
+    // The record as the write worker leaves it: 700 written over 600.
+    FwRecordTable table;
+    FwRecord reread = createRecord();
+    setText(reread.newValue, "");
+    setText(reread.currentValue, "700");
+    setText(reread.pastValue, "600");
+    reread.written = true;
+    table.insertRecord(0, reread, false);
+    // Before the worker makes its entry, the user types a New Value and a
+    // description.
+    FwRecord typed = reread;
+    setText(typed.newValue, "800");
+    setText(typed.description, "typed meanwhile");
+    typed.changed = true;
+    table.setRecord(0, typed, false);
+
+    std::unique_ptr<EditCommand> entry(EditCommand::ofRamWrite(&table, 0));
+    entry->execute();
+    FwRecord now = table.getRecord(0);
+    EXPECT_STREQ(now.newValue, "800");
+    EXPECT_STREQ(now.description, "typed meanwhile");
+    EXPECT_TRUE(now.changed);
+    EXPECT_TRUE(entry->restoresRamValue());
+    // The state before the write is kept for undo: 700 to be written, 600 in RAM.
+    entry->unexecute();
+    now = table.getRecord(0);
+    EXPECT_STREQ(now.newValue, "700");
+    EXPECT_STREQ(now.currentValue, "600");
+    EXPECT_STREQ(now.pastValue, "");
+    // Redo stores the entry's record again.
+    entry->execute();
+    now = table.getRecord(0);
+    EXPECT_STREQ(now.newValue, "800");
+    EXPECT_STREQ(now.currentValue, "700");
+    EXPECT_STREQ(now.pastValue, "600");
+    EXPECT_STREQ(now.description, "typed meanwhile");
 }
 
 } // namespace
