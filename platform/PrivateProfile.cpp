@@ -2,6 +2,7 @@
 
 #include "platform/Files.h"
 #include "platform/NamedMutex.h"
+#include "platform/Paths.h"
 
 #include <atomic>
 #include <cctype>
@@ -194,10 +195,8 @@ std::string ProfileWriteLock::lockFileOf(const std::string& file)
     const std::string target = linkTarget(file);
     if (target.empty())
         return std::string();
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    return folder + "." + name + ".lock";
+    const std::string name = fileNameOfPath(target);
+    return target.substr(0, target.size() - name.size()) + "." + name + ".lock";
 }
 
 int profileLockWaitMs()

@@ -349,10 +349,11 @@ bool VirtualController::loadFromEnvironment(State& out)
     return true;
 }
 
-bool VirtualController::intercept(Function function, std::vector<int64_t> args, int& result)
+bool VirtualController::intercept(const Call& call, int& result)
 {
     if (logging_)
-        calls_.push_back({function, std::move(args)});
+        calls_.push_back(call);
+    const Function function = call.function;
     bool fail = false;
     for (auto it = failures_.begin(); it != failures_.end();) {
         if (it->function != function) {
@@ -374,10 +375,11 @@ bool VirtualController::intercept(Function function, std::vector<int64_t> args, 
 
 OstrelHandle VirtualController::openDevice(int index)
 {
-    runHook({Function::OpenDevice, {index}});
+    const Call call{Function::OpenDevice, {index}};
+    runHook(call);
     std::unique_lock<std::mutex> lock(mutex_);
     int injected = 0;
-    if (intercept(Function::OpenDevice, {index}, injected))
+    if (intercept(call, injected))
         return injected;
     if (!pluggedIn_ && environmentLookup_) {
         // The file is read without the lock, so that no other call waits on
@@ -400,20 +402,22 @@ OstrelHandle VirtualController::openDevice(int index)
 
 int VirtualController::closeDevice(OstrelHandle handle)
 {
-    runHook({Function::CloseDevice, {handle}});
+    const Call call{Function::CloseDevice, {handle}};
+    runHook(call);
     std::lock_guard<std::mutex> lock(mutex_);
     int injected = 0;
-    if (intercept(Function::CloseDevice, {handle}, injected))
+    if (intercept(call, injected))
         return injected;
     return handles_.erase(handle) ? 1 : 0;
 }
 
 int VirtualController::reportToOs(OstrelHandle handle, int enable, int reserved)
 {
-    runHook({Function::ReportToOS, {handle, enable, reserved}});
+    const Call call{Function::ReportToOS, {handle, enable, reserved}};
+    runHook(call);
     std::lock_guard<std::mutex> lock(mutex_);
     int injected = 0;
-    if (intercept(Function::ReportToOS, {handle, enable, reserved}, injected))
+    if (intercept(call, injected))
         return injected;
     if (!validHandle(handle))
         return 0;
@@ -424,10 +428,11 @@ int VirtualController::reportToOs(OstrelHandle handle, int enable, int reserved)
 int VirtualController::readWriteMemData(OstrelHandle handle, uint32_t address, uint32_t value, uint32_t mask,
                                         unsigned char* buffer)
 {
-    runHook({Function::ReadWriteMemData, {handle, address, value, mask}});
+    const Call call{Function::ReadWriteMemData, {handle, address, value, mask}};
+    runHook(call);
     std::lock_guard<std::mutex> lock(mutex_);
     int injected = 0;
-    if (intercept(Function::ReadWriteMemData, {handle, address, value, mask}, injected))
+    if (intercept(call, injected))
         return injected;
     if (!validHandle(handle))
         return -1;
@@ -445,10 +450,11 @@ int VirtualController::readWriteMemData(OstrelHandle handle, uint32_t address, u
 
 int VirtualController::readData(OstrelHandle handle, uint32_t address, unsigned char* buffer, int* length)
 {
-    runHook({Function::ReadData, {handle, address, length ? *length : 0}});
+    const Call call{Function::ReadData, {handle, address, length ? *length : 0}};
+    runHook(call);
     std::lock_guard<std::mutex> lock(mutex_);
     int injected = 0;
-    if (intercept(Function::ReadData, {handle, address, length ? *length : 0}, injected)) {
+    if (intercept(call, injected)) {
         if (length)
             *length = 0;
         return injected;
@@ -471,10 +477,11 @@ int VirtualController::readData(OstrelHandle handle, uint32_t address, unsigned 
 
 int VirtualController::setRawMode(OstrelHandle handle, int mode)
 {
-    runHook({Function::SetRawMode, {handle, mode}});
+    const Call call{Function::SetRawMode, {handle, mode}};
+    runHook(call);
     std::lock_guard<std::mutex> lock(mutex_);
     int injected = 0;
-    if (intercept(Function::SetRawMode, {handle, mode}, injected))
+    if (intercept(call, injected))
         return injected;
     if (!validHandle(handle))
         return -1;
@@ -486,20 +493,22 @@ int VirtualController::setRawMode(OstrelHandle handle, int mode)
 
 int VirtualController::getDeviceType()
 {
-    runHook({Function::GetDeviceType, {}});
+    const Call call{Function::GetDeviceType, {}};
+    runHook(call);
     std::lock_guard<std::mutex> lock(mutex_);
     int injected = 0;
-    if (intercept(Function::GetDeviceType, {}, injected))
+    if (intercept(call, injected))
         return injected;
     return state_.deviceType;
 }
 
 int VirtualController::setChipIndex(int index)
 {
-    runHook({Function::SetChipIndex, {index}});
+    const Call call{Function::SetChipIndex, {index}};
+    runHook(call);
     std::lock_guard<std::mutex> lock(mutex_);
     int injected = 0;
-    if (intercept(Function::SetChipIndex, {index}, injected))
+    if (intercept(call, injected))
         return injected;
     if (index < 5 || index > 8)
         return -1;

@@ -154,7 +154,7 @@ private:
     };
 
     // Logs the call and tells whether an injected failure answers it.
-    bool intercept(Function function, std::vector<int64_t> args, int& result);
+    bool intercept(const Call& call, int& result);
     // The hook of setCallHook, taken under the lock and run without it.
     void runHook(const Call& call);
     bool validHandle(OstrelHandle handle) const { return handles_.count(handle) != 0; }

@@ -94,8 +94,7 @@ bool FwRecordController::checkBinMainCodeId(const char* path)
             return false;
         }
         if (std::strcmp(mainCodeId, "None") != 0) {
-            unsigned char t[4];
-            mainCodeIdBytes(mainCodeId, t);
+            const auto t = mainCodeIdBytes(mainCodeId).value_or(std::array<unsigned char, 4>{});
             const unsigned binId = b[1] * 256u + b[2];
             const unsigned tableId = t[1] * 256u + t[2];
             if (binId > tableId) {

@@ -95,10 +95,10 @@ bool readImageIdentity(const char* binPath, long buildTimeAddress, ImageIdentity
 int scoreHeader(const TableHeader& header, const ImageIdentity* image)
 {
     // A header without a main-code id ("None", empty, unreadable) matches nothing.
-    unsigned char tableCode[4];
-    if (!mainCodeIdBytes(textOf(header.mainCodeId).c_str(), tableCode) || !image)
+    const std::optional<std::array<unsigned char, 4>> tableCode = mainCodeIdBytes(textOf(header.mainCodeId).c_str());
+    if (!tableCode || !image)
         return 0;
-    const std::array<unsigned char, 4> tableBytes{tableCode[0], tableCode[1], tableCode[2], tableCode[3]};
+    const std::array<unsigned char, 4>& tableBytes = *tableCode;
     const std::array<unsigned char, 4>& binBytes = image->mainCode;
     int score = tableBytes == binBytes ? 2 : 0;
     const unsigned int tableId = tableBytes[1] * 256u + tableBytes[2];

@@ -6,7 +6,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 
 namespace {
 
@@ -188,38 +187,27 @@ bool startsWith(const char* text, const char* prefix)
 
 bool isMainCodeIdText(const char* text)
 {
-    unsigned char bytes[4];
-    return mainCodeIdBytes(text, bytes);
+    return mainCodeIdBytes(text).has_value();
 }
 
-bool mainCodeIdBytes(const char* text, unsigned char (&bytes)[4])
+std::optional<std::array<unsigned char, 4>> mainCodeIdBytes(const char* text)
 {
-    std::fill(std::begin(bytes), std::end(bytes), 0);
-    if (!text)
-        return false;
-    unsigned char read[4] = {};
-    const char* p = text;
+    int n[4];
+    if (!text || std::sscanf(text, "%3d %3d %3d %3d", &n[0], &n[1], &n[2], &n[3]) != 4)
+        return std::nullopt;
+    std::array<unsigned char, 4> bytes{};
     for (int k = 0; k < 4; ++k) {
-        if (k > 0 && *p++ != ' ')
-            return false;
-        int value = 0;
-        int digits = 0;
-        for (; *p >= '0' && *p <= '9' && digits < 3; ++p, ++digits)
-            value = value * 10 + (*p - '0');
-        if (digits == 0 || value > 255)
-            return false;
-        read[k] = static_cast<unsigned char>(value);
+        if (n[k] < 0 || n[k] > 255)
+            return std::nullopt;
+        bytes[k] = static_cast<unsigned char>(n[k]);
     }
-    if (*p != '\0')
-        return false;
     // Exactly the text that reading a table gives for these numbers: no
-    // third digit where two do ("005"), no single digit.
+    // third digit where two do ("005"), no single digit, no other blanks.
     char canonical[kMainCodeIdLen];
-    std::snprintf(canonical, sizeof canonical, "%02d %02d %02d %02d", read[0], read[1], read[2], read[3]);
+    std::snprintf(canonical, sizeof canonical, "%02d %02d %02d %02d", n[0], n[1], n[2], n[3]);
     if (std::strcmp(canonical, text) != 0)
-        return false;
-    std::copy(std::begin(read), std::end(read), std::begin(bytes));
-    return true;
+        return std::nullopt;
+    return bytes;
 }
 
 std::string encodeUsbDescId(const std::string& id)

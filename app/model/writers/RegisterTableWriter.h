@@ -12,6 +12,8 @@
 #include "app/model/records/FwRecord.h"
 #include "app/model/images/PinAssignment.h"
 
+#include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,9 +49,8 @@ struct CtrlPinTableData {
 bool isMainCodeIdText(const char* text);
 
 // The four numbers of a main-code id text, as the image holds them at its
-// main-code id offset. False, with all four 0, when `text` is not a main-code
-// id text.
-bool mainCodeIdBytes(const char* text, unsigned char (&bytes)[4]);
+// main-code id offset; none when `text` is not a main-code id text.
+std::optional<std::array<unsigned char, 4>> mainCodeIdBytes(const char* text);
 
 // The 8-character cell text that the table reader decodes back into the
 // 4-character USB descriptor id `id` (missing characters count as NUL).

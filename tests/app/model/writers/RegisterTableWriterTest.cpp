@@ -105,10 +105,10 @@ TEST(MainCodeIdText, FourNumbersUpTo255AsReadingATableWritesThem)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text ? c.text : "(null)");
         EXPECT_EQ(isMainCodeIdText(c.text), c.valid);
-        unsigned char bytes[4] = {9, 9, 9, 9};
-        EXPECT_EQ(mainCodeIdBytes(c.text, bytes), c.valid);
-        for (int k = 0; k < 4; ++k)
-            EXPECT_EQ(bytes[k], c.bytes[k]) << "byte " << k;
+        const auto bytes = mainCodeIdBytes(c.text);
+        EXPECT_EQ(bytes.has_value(), c.valid);
+        for (int k = 0; bytes && k < 4; ++k)
+            EXPECT_EQ((*bytes)[k], c.bytes[k]) << "byte " << k;
     }
 }
 
