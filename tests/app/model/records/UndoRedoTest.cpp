@@ -221,14 +221,21 @@ TEST_F(UndoRedo, AnAddTheFullTableRefusedIsNeverUndone)
     EXPECT_TRUE(controller->redoStack.empty());
 }
 
+// A record as the write worker leaves it: 700 written over 600.
+FwRecord writtenRecord()
+{
+    FwRecord r = createRecord();
+    setText(r.newValue, "");
+    setText(r.currentValue, "700");
+    setText(r.pastValue, "600");
+    r.written = true;
+    return r;
+}
+
 TEST(EditCommandHistory, OnlyARamWriteEntryShiftsTheKeptRecordAndOnlyWhenAllThreeTextsAgree)
 {
     FwRecordTable table;
-    FwRecord stored = createRecord();
-    setText(stored.newValue, "");
-    setText(stored.currentValue, "700");
-    setText(stored.pastValue, "600");
-    stored.written = true;
+    const FwRecord stored = writtenRecord();
     table.insertRecord(0, stored, false);
 
     using Kind = EditCommand::Kind;
@@ -279,13 +286,8 @@ TEST(EditCommandHistory, OnlyARamWriteEntryShiftsTheKeptRecordAndOnlyWhenAllThre
 
 TEST(EditCommandHistory, TheWriteWorkersEntryKeepsWhatTheUserStoredAfterTheReadBack)
 {
-    // The record as the write worker leaves it: 700 written over 600.
     FwRecordTable table;
-    FwRecord reread = createRecord();
-    setText(reread.newValue, "");
-    setText(reread.currentValue, "700");
-    setText(reread.pastValue, "600");
-    reread.written = true;
+    const FwRecord reread = writtenRecord();
     table.insertRecord(0, reread, false);
     // Before the worker makes its entry, the user types a New Value and a
     // description.
