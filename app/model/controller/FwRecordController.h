@@ -297,6 +297,8 @@ public:
     // write of each image.
     void writeAllValuesToBins();
     void writeRecordToBins(int index);
+    // The same for the given images, selected or not.
+    void writeRecordToImages(int index, const std::vector<int>& images);
     // Writes every shown record's value of `image` into its working copy,
     // which is then in step again. False when that fails.
     bool writeAllValuesToBin(int image);
@@ -549,11 +551,11 @@ public:
     PendingWordWrites pendingWrites;      // binFileMutex; see ImageWriteBatch
 
 private:
-    // The image words that record `index` of the table puts into the selected
+    // The image words that record `index` of the table puts into the given
     // images, each mapped through its image's chip; none for defines, records
     // without a value for the image and records with no address at or
     // before them.
-    std::vector<ImageWordWrite> wordWritesOf(int index);
+    std::vector<ImageWordWrite> wordWritesOf(int index, const std::vector<int>& images);
     // Writes what a batch has collected (binFileMutex held).
     void writePendingWords();
     // Pops the newest command of a stack under the history lock; nullptr when
@@ -564,6 +566,11 @@ private:
     // restored record's value into the device when its "Current Value"
     // differs from the other state's.
     void writeRestoredValue(const FwRecord& restored, const FwRecord& other);
+    // After undo or redo stored record `index`, whose per-image values were
+    // `before`: every image whose value changed and that is not selected
+    // (the store wrote those) gets the record written, with its panel
+    // caches, so that every image holds what the record shows.
+    void writeChangedImages(int index, const std::vector<int>& before);
     // Pages of the page list, then the favourites page.
     std::vector<ParameterPage*> allPages() const;
     void removeWorkingCopies();

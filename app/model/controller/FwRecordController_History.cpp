@@ -88,7 +88,9 @@ void FwRecordController::undo()
     std::unique_ptr<Command> command(popCommand(undoStack));
     if (!command || !command->canUnexecute())
         return;
+    const std::vector<int> before = table->getRecord(command->recordIndex()).values;
     command->unexecute();
+    writeChangedImages(command->recordIndex(), before);
     if (command->restoresRamValue())
         writeRestoredValue(command->getOldRecord(), command->getNewRecord());
     pushCommand(redoStack, command.release());
@@ -99,7 +101,9 @@ void FwRecordController::redo()
     std::unique_ptr<Command> command(popCommand(redoStack));
     if (!command || !command->canExecute())
         return;
+    const std::vector<int> before = table->getRecord(command->recordIndex()).values;
     command->execute();
+    writeChangedImages(command->recordIndex(), before);
     if (command->restoresRamValue())
         writeRestoredValue(command->getNewRecord(), command->getOldRecord());
     pushCommand(undoStack, command.release());

@@ -460,7 +460,7 @@ private:
 
 } // namespace
 
-std::vector<ImageWordWrite> FwRecordController::wordWritesOf(int index)
+std::vector<ImageWordWrite> FwRecordController::wordWritesOf(int index, const std::vector<int>& images)
 {
     std::vector<ImageWordWrite> writes;
     WordSource s;
@@ -476,7 +476,7 @@ std::vector<ImageWordWrite> FwRecordController::wordWritesOf(int index)
     });
     if (!found)
         return writes;
-    for (const int b : selectedBins) {
+    for (const int b : images) {
         ImageChipScope chips(rxPins, txPins, b);
         ImageWordWrite w;
         if (wordWriteFor(*this, s, b, w) && w.writable())
@@ -718,7 +718,13 @@ bool FwRecordController::writeAllValuesToBin(int image)
 void FwRecordController::writeRecordToBins(int index)
 {
     std::lock_guard<std::recursive_mutex> lock(binFileMutex);
-    const std::vector<ImageWordWrite> writes = wordWritesOf(index);
+    writeRecordToImages(index, std::vector<int>(selectedBins));
+}
+
+void FwRecordController::writeRecordToImages(int index, const std::vector<int>& images)
+{
+    std::lock_guard<std::recursive_mutex> lock(binFileMutex);
+    const std::vector<ImageWordWrite> writes = wordWritesOf(index, images);
     if (pendingWrites.depth > 0 && pendingWrites.owner == std::this_thread::get_id()) {
         pendingWrites.writes.insert(pendingWrites.writes.end(), writes.begin(), writes.end());
         return;
@@ -738,13 +744,13 @@ void FwRecordController::writeRecordToBins(int index)
 namespace {
 
 // The per-image panel caches follow the record, and its values go into the
-// selected images.
-void updateImages(FwRecordController& c, const FwRecord& record)
+// given images.
+void updateImages(FwRecordController& c, const FwRecord& record, const std::vector<int>& images)
 {
     const bool ito = std::strcmp(record.name, "ItoLines") == 0;
     const bool width = std::strcmp(record.name, "PanelLength[AXIS_NUM][0]") == 0 || std::strcmp(record.name, "PanelLength[0]") == 0;
     const bool height = std::strcmp(record.name, "PanelLength[AXIS_NUM][1]") == 0 || std::strcmp(record.name, "PanelLength[1]") == 0;
-    for (const int b : c.selectedBins) {
+    for (const int b : images) {
         if (b < 0 || static_cast<size_t>(b) >= record.values.size())
             continue;
         const int v = record.values[static_cast<size_t>(b)];
@@ -755,7 +761,7 @@ void updateImages(FwRecordController& c, const FwRecord& record)
         if (height && static_cast<size_t>(b) < c.panelHeightPerBin.size())
             c.panelHeightPerBin[static_cast<size_t>(b)] = v;
     }
-    c.writeRecordToBins(c.table->indexOfSerialNum(record.serialNum));
+    c.writeRecordToImages(c.table->indexOfSerialNum(record.serialNum), images);
 }
 
 } // namespace
@@ -770,7 +776,30 @@ void FwRecordController::onRecordUpdated(FwRecord record)
     DeferredMessages failures;
     {
         std::lock_guard<std::recursive_mutex> lock(binFileMutex);
-        updateImages(*this, record);
+        updateImages(*this, record, std::vector<int>(selectedBins));
+    }
+    failures.end();
+}
+
+void FwRecordController::writeChangedImages(int index, const std::vector<int>& before)
+{
+    if (!binLoaded || index < 0)
+        return;
+    const FwRecord record = table->getRecord(index);
+    DeferredMessages failures;
+    {
+        std::lock_guard<std::recursive_mutex> lock(binFileMutex);
+        // The store's notification wrote the selected images already.
+        std::vector<int> images;
+        for (int b = 0; b < imageCount(); ++b) {
+            const bool had = static_cast<size_t>(b) < before.size();
+            const bool has = static_cast<size_t>(b) < record.values.size();
+            const bool changed = had != has || (has && before[static_cast<size_t>(b)] != record.values[static_cast<size_t>(b)]);
+            if (changed && std::find(selectedBins.begin(), selectedBins.end(), b) == selectedBins.end())
+                images.push_back(b);
+        }
+        if (!images.empty())
+            updateImages(*this, record, images);
     }
     failures.end();
 }

@@ -28,4 +28,9 @@ public:
     // form reads it when it opens and again on OK), so its texts say nothing
     // about what the controller should hold.
     virtual bool restoresRamValue() const { return false; }
+
+    // The table index of the record whose per-image values undoing and
+    // redoing the command put back; -1 for a command that puts back none.
+    // The controller writes every image whose value they change.
+    virtual int recordIndex() const { return -1; }
 };

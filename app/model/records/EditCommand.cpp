@@ -31,7 +31,7 @@ void EditCommand::execute()
         stored = false;
         newRecord = oldRecord;
     } else {
-        table->setRecord(index, newRecord, true);
+        table->setRecord(index, withLaterImages(newRecord), true);
     }
     if (kind != Kind::RamWrite)
         return;
@@ -54,5 +54,15 @@ void EditCommand::execute()
 
 void EditCommand::unexecute()
 {
-    table->setRecord(index, oldRecord, true);
+    table->setRecord(index, withLaterImages(oldRecord), true);
+}
+
+FwRecord EditCommand::withLaterImages(const FwRecord& kept) const
+{
+    FwRecord restored = kept;
+    const std::vector<int> now = table->getRecord(index).values;
+    if (now.size() > restored.values.size())
+        restored.values.insert(restored.values.end(), now.begin() + static_cast<long>(restored.values.size()),
+                               now.end());
+    return restored;
 }

@@ -21,19 +21,25 @@ public:
     static EditCommand* ofRamWrite(FwRecordTable* table, int index);
 
     // Keeps the record standing at the index and stores the new one with
-    // notification. A RAM write entry also shifts the kept record's value
+    // notification (images loaded since the edit keep their values). A RAM write entry also shifts the kept record's value
     // history back one step when both agree in all three RAM texts (see the
     // .cpp); a plain edit keeps the record as the table held it.
     void execute() override;
-    // Stores the kept record back with notification.
+    // Stores the kept record back with notification; images loaded since it
+    // was kept keep their values.
     void unexecute() override;
     FwRecord getNewRecord() const override { return newRecord; }
     FwRecord getOldRecord() const override { return oldRecord; }
     bool canExecute() const override;
     bool canUnexecute() const override { return canExecute(); }
     bool restoresRamValue() const override { return kind == Kind::RamWrite; }
+    int recordIndex() const override { return index; }
 
 private:
+    // `kept` as it goes back into the table: the images loaded since it was
+    // taken (beyond its values) keep the values they have now.
+    FwRecord withLaterImages(const FwRecord& kept) const;
+
     FwRecordTable* table;   // not owned
     FwRecord newRecord;
     FwRecord oldRecord;

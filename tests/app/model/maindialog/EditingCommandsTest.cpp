@@ -9,6 +9,8 @@
 #include "tests/app/model/maindialog/CommandsTestSupport.h"
 #include "tests/tools/StandInTool.h"
 
+#include <functional>
+
 namespace {
 
 class EditingCommandsTest : public CommandsTest {
@@ -64,7 +66,43 @@ protected:
     {
         return dlg->controller.getRecord(dlg->controller.getRecordTable()->indexOfName(name));
     }
+
+    // Edits the record on the page "All" through Edit: the form's Bin Value
+    // takes `binValue`, then OK. The page "All" is put in view first.
+    void editBinValue(const std::string& name, int binValue)
+    {
+        if (!dlg->controls().isChecked(kAllMode))
+            click(kAllMode);
+        selectRecords("All", {name});
+        prompt.scriptModal([binValue](ModalForm& modal) {
+            auto& form = dynamic_cast<ParameterSettingForm&>(modal);
+            form.initDialog();
+            form.setFieldText(FormField::BinValue, std::to_string(binValue));
+            form.focusOut(FormField::BinValue);
+            return form.okClicked() ? PromptAnswer::Ok : PromptAnswer::Cancel;
+        });
+        click(kEditRecord);
+    }
+
+    // The text of image `image`'s cell in the row of `name` on the page "All".
+    std::string shownValue(const std::string& name, int image) const
+    {
+        RegisterShowPage* p = page("All");
+        for (int row = 0; row < p->grid().rowCount(); ++row) {
+            if (p->grid().cell(row, kColName) == name)
+                return p->grid().cell(row, p->binColumn(image));
+        }
+        return "(no row)";
+    }
 };
+
+// The example pin table puts MaxY into these bytes of an image, big-endian.
+constexpr long kMaxYAt = 0x8002;
+
+int maxYIn(const Bytes& image)
+{
+    return image.at(kMaxYAt) << 8 | image.at(kMaxYAt + 1);
+}
 
 TEST_F(EditingCommandsTest, TheValueCopiesNeedTheTableAndAnImage)
 {
@@ -376,6 +414,145 @@ TEST_F(EditingCommandsTest, ResetUnloadsEverythingAndDisablesTheTableControls)
     loadImages("offline_pins.bin", {"c.bin"});
     EXPECT_EQ(d.controls().items(kImageCombo), (Texts{"All bin files", "c.bin"}));
     EXPECT_EQ(d.imagePaths, Texts{path("c.bin")});
+}
+
+
+// Undo and Redo with several images, whichever image is chosen when they run
+// and whichever images were loaded after the edit: after a save every image
+// file holds the MaxY its column shows, and is otherwise byte for byte as it
+// was but for the build count and time the save stamps; a copy saved under
+// a new name holds it too.
+TEST_F(EditingCommandsTest, UndoAndRedoLeaveEveryImageFileAsTheWindowShowsIt)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        std::vector<int> maxY;   // per image, as shown and saved
+    };
+    const auto loadMore = [this](const std::string& name) { loadImages("offline_pins.bin", {name}); };
+    const Case cases[] = {
+        {"undone with the second image chosen",
+         [&] {
+             loadImages("offline_pins.bin", {"a.bin", "b.bin"});
+             editBinValue("MaxY", 802);
+             choose(kImageCombo, 2);
+             click(kUndo);
+         },
+         {800, 800}},
+        {"redone with the second image chosen",
+         [&] {
+             loadImages("offline_pins.bin", {"a.bin", "b.bin"});
+             editBinValue("MaxY", 802);
+             click(kUndo);
+             choose(kImageCombo, 2);
+             click(kRedo);
+         },
+         {802, 802}},
+        {"undone with the first image chosen after an edit of the second",
+         [&] {
+             loadImages("offline_pins.bin", {"a.bin", "b.bin"});
+             choose(kImageCombo, 2);
+             editBinValue("MaxY", 803);
+             choose(kImageCombo, 1);
+             click(kUndo);
+             click(kRedo);
+             click(kUndo);
+         },
+         {800, 800}},
+        {"undone after another image was loaded",
+         [&] {
+             loadImages("offline_pins.bin", {"a.bin"});
+             editBinValue("MaxY", 802);
+             loadMore("b.bin");
+             click(kUndo);
+         },
+         {800, 800}},
+        {"redone after another image was loaded",
+         [&] {
+             loadImages("offline_pins.bin", {"a.bin"});
+             editBinValue("MaxY", 802);
+             click(kUndo);
+             loadMore("b.bin");
+             click(kRedo);
+         },
+         {802, 800}},
+        {"undone, a third image loaded, the first image edited",
+         [&] {
+             loadImages("offline_pins.bin", {"a.bin"});
+             editBinValue("MaxY", 802);
+             loadMore("b.bin");
+             click(kUndo);
+             loadMore("c.bin");
+             choose(kImageCombo, 1);
+             editBinValue("MaxY", 805);
+         },
+         {805, 800, 800}},
+        {"undone, a third image loaded, every image edited",
+         [&] {
+             loadImages("offline_pins.bin", {"a.bin"});
+             editBinValue("MaxY", 802);
+             loadMore("b.bin");
+             click(kUndo);
+             loadMore("c.bin");
+             editBinValue("MaxY", 806);
+             click(kUndo);
+         },
+         {800, 800, 800}},
+    };
+    const Bytes original = fileBytes(fixturePath("offline_pins.bin"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CLundraxDlg& d = started();
+        loadTable("offline_pins.csv");
+        c.act();
+        choose(kImageCombo, 0);
+        ASSERT_TRUE(prompt.texts().empty()) << prompt.texts().front();
+        ASSERT_EQ(d.controller.imageCount(), static_cast<int>(c.maxY.size()));
+        for (std::size_t i = 0; i < c.maxY.size(); ++i)
+            EXPECT_EQ(shownValue("MaxY", static_cast<int>(i)), std::to_string(c.maxY[i])) << "image " << i;
+
+        click(kSaveImages);
+        choose(kImageCombo, 1);
+        load(kSaveImagesAs, {path("copy.bin")});
+        EXPECT_TRUE(prompt.texts().empty()) << prompt.texts().front();
+        EXPECT_EQ(maxYIn(bytes("copy.bin")), c.maxY[0]);
+
+        const long countAt = d.controller.fwIdAddressMap->getAddress("BuildCount");
+        const long timeAt = d.controller.buildTimeAddress();
+        for (std::size_t i = 0; i < c.maxY.size(); ++i) {
+            const std::string name = std::string(1, static_cast<char>('a' + i)) + ".bin";
+            const Bytes saved = bytes(name);
+            EXPECT_EQ(maxYIn(saved), c.maxY[i]) << name;
+            Bytes expected = original;
+            ASSERT_EQ(saved.size(), expected.size()) << name;
+            expected[kMaxYAt] = static_cast<unsigned char>(c.maxY[i] >> 8);
+            expected[kMaxYAt + 1] = static_cast<unsigned char>(c.maxY[i] & 0xFF);
+            for (long at : {countAt, countAt + 1})
+                expected.at(static_cast<std::size_t>(at)) = saved.at(static_cast<std::size_t>(at));
+            for (long at = timeAt; at < timeAt + 6; ++at)
+                expected.at(static_cast<std::size_t>(at)) = saved.at(static_cast<std::size_t>(at));
+            EXPECT_EQ(saved, expected) << name;
+        }
+        EXPECT_NE(bytes("a.bin"), original) << "the save stamps its count";
+    }
+}
+
+// An image loaded after an edit keeps its values through Undo: its cell
+// shows it, and the value copies reach it.
+TEST_F(EditingCommandsTest, UndoKeepsTheValuesOfAnImageLoadedAfterTheEdit)
+{
+    started();
+    loadTable("offline_pins.csv");
+    loadImages("offline_pins.bin", {"a.bin"});
+    editBinValue("MaxY", 802);
+    loadImages("offline_pins.bin", {"b.bin"});
+    click(kUndo);
+    EXPECT_EQ(recordNamed("MaxY").values, (std::vector<int>{800, 800}));
+    EXPECT_EQ(shownValue("MaxY", 1), "800");
+
+    click(kCopyDefaultAllToValue);
+    EXPECT_EQ(recordNamed("MaxY").values, (std::vector<int>{1080, 1080}));
+    EXPECT_EQ(maxYIn(bytes("tmpBinary_b.bin")), 1080);
 }
 
 } // namespace
