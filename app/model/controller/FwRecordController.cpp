@@ -196,6 +196,23 @@ void FwRecordController::clearPages()
     favoritePage.reset();
 }
 
+void FwRecordController::rebuildPages()
+{
+    std::vector<std::pair<std::string, std::string>> kept;
+    for (const auto& page : pages)
+        kept.emplace_back(page->getName(), page->getGroup());
+    const bool favourites = favoritePage != nullptr;
+    clearPages();
+    if (binLoaded)
+        table->attach(this);
+    for (const auto& [name, group] : kept)
+        addGroupPage(name, group);
+    if (favourites)
+        addFavoritePage();
+    setPagesBinValuesRead(binLoaded);
+    reloadPages();
+}
+
 void FwRecordController::reloadPages()
 {
     for (const auto& page : pages)
@@ -334,28 +351,31 @@ void FwRecordController::resetFwIds()
 
 bool FwRecordController::checkAddressText(const std::string& text)
 {
+    const std::string failure = addressTextFailure(text, byteMode);
+    if (failure.empty())
+        return true;
+    prompt.show(failure);
+    return false;
+}
+
+std::string FwRecordController::addressTextFailure(const std::string& text, bool inBytes)
+{
     std::size_t length = text.size();
     if (length > 0 && text[length - 1] == '\n')
         --length;
-    if (length > 10) {
-        prompt.show("Invalid Address Value.");
-        return false;
-    }
+    if (length > 10)
+        return "Invalid Address Value.";
     std::size_t start = text.compare(0, 2, "0x") == 0 ? 2 : 0;
     for (std::size_t i = start; i < length; ++i) {
-        if (!std::isxdigit(static_cast<unsigned char>(text[i]))) {
-            prompt.show("Invalid Address Value.");
-            return false;
-        }
+        if (!std::isxdigit(static_cast<unsigned char>(text[i])))
+            return "Invalid Address Value.";
     }
-    if (byteMode)
-        return true;
+    if (inBytes)
+        return std::string();
     unsigned long value = std::strtoul(text.substr(0, length).c_str(), nullptr, 16);
-    if (value % 4 != 0) {
-        prompt.show("Address value need to be the multiple of four bytes.");
-        return false;
-    }
-    return true;
+    if (value % 4 != 0)
+        return "Address value need to be the multiple of four bytes.";
+    return std::string();
 }
 
 // ---- Others ----

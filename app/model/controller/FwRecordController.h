@@ -89,8 +89,26 @@ public:
     // or merges into the off-line table's records by name.
     bool loadOnlineTable(const char* path);
     // Off-line table (file types 2, 3 and 5). Replaces the records, or merges
-    // into the on-line table's records by name.
+    // into the on-line table's records by name. Loaded images stay loaded and
+    // are read again from their working copies under the new table (identity,
+    // chips, values), their unsaved changes kept and still unsaved.
     bool loadOfflineTable(const char* path);
+    // Before an off-line table is loaded over loaded images: the images the
+    // table at `path` would refuse (the checks that loading an image makes:
+    // the table's own check, then the image's main-code id), in `refused`.
+    // For each one with unsaved changes the user is asked first; a No gives
+    // false and an empty list, and nothing may change. The others are named
+    // with their check's message. Nothing is refused when the table would
+    // not be taken at all. The caller unloads the refused images
+    // (unloadImages) before it loads the table.
+    bool confirmTableOverImages(const char* path, std::vector<int>& refused);
+    // For each loaded image, the message of the first check by which the
+    // table at `path` would refuse it; empty when it would be taken.
+    std::vector<std::string> imageRefusals(const char* path);
+    // Unloads the given images: their working copies deleted, their values,
+    // columns, identity and chip choices gone, the images after them moved
+    // down. The command history goes and every image is selected.
+    void unloadImages(std::vector<int> images);
 
     // ---- Command history ----
     // Every change the user or the RAM write worker makes to a record goes
@@ -212,6 +230,9 @@ public:
     void clearPages();
     // Reloads the pages of the page list (not the favourites page).
     void reloadPages();
+    // Makes every page anew, with the same names and groups, so that each
+    // has a column for every image loaded now.
+    void rebuildPages();
     void setPagesBinValuesRead(bool flag);
     void setPagesByteMode(bool flag);
     void copyPagesValueToDefault();
@@ -243,6 +264,9 @@ public:
     // hexadecimal digits (optional lower-case "0x" prefix), and a multiple of
     // four outside byte mode. Tells the user why it refuses.
     bool checkAddressText(const std::string& text);
+    // Why checkAddressText refuses a text (with `inBytes` for the byte mode),
+    // or empty.
+    static std::string addressTextFailure(const std::string& text, bool inBytes);
 
     // ---- Plain accessors ----
     int getChipModel() const { return chipModel; }
@@ -283,8 +307,18 @@ public:
     // nothing of it is then kept.
     bool loadBin(const char* path);
     bool openBin(const char* path);
-    // Reads every record's value from the image into the table.
+    // Reads every record's value from the image into the table, as the
+    // values of the image loaded last.
     bool readValuesFromBin(const char* path);
+    // Reads every record's value of image `image` from the open file.
+    void readImageValues(ImageFile& file, int image);
+    // Reads every loaded image again from its working copy: build count,
+    // identity, chip choices and values, each image current in turn; the
+    // selection is kept and the pages reloaded.
+    void readImagesAgain();
+    // Why the image's main-code id does not suit a table of that type and
+    // main-code id; empty when it does.
+    static std::string mainCodeIdRefusal(ImageFile& image, int tableType, const char* tableMainCodeId);
     // The record's word with its field replaced by `value` (mapped to the
     // image's pin numbering first), big-endian. False, and out untouched, for
     // defines and fields outside the word.
@@ -407,6 +441,10 @@ public:
     // Checks every record's address, width, position and default; shows the
     // first failure to the user and returns false, else true.
     bool validateTable();
+    // The messages of the first failure of those records (fields in bytes or
+    // bits, addresses checked in byte mode or not); none when they pass.
+    static std::vector<std::string> tableFailure(const std::vector<FwRecord>& records, bool inBytes,
+                                                 bool addressesInBytes);
 
     // How well the table at tablePath matches the image at binPath: 2 for the
     // same main-code id, +1 for the same build time with a table id not older
@@ -583,6 +621,12 @@ private:
     // the records cannot take: too many registers, or, when it is merged into
     // a table of the other kind, another main-code id or too many names.
     bool acceptsTable(const RegisterTable& t, bool merge);
+    // The same without telling: false when refused, with the message the
+    // user would get (empty for none).
+    bool tableFits(const RegisterTable& t, bool merge, std::string& message) const;
+    // The records as loading the table would leave them (off-line fields and
+    // names only), for the checks made before it is loaded.
+    std::vector<FwRecord> recordsAfterLoading(const RegisterTable& t, bool merge) const;
     // Empty records and pages for a table that is not merged.
     void startNewRecords();
     void checkUsbDescId(const RegisterTable& t, const char* format);

@@ -80,33 +80,35 @@ bool FwRecordController::checkBinMainCodeId(const char* path)
 {
     if (!anyTableLoaded || offlineTableType == 0)
         return true;
+    ImageFile image;
+    // An image that cannot be read is refused by loadBin with its own message.
+    if (!image.open(path, false))
+        return true;
+    const std::string refusal = mainCodeIdRefusal(image, offlineTableType, mainCodeId);
+    if (refusal.empty())
+        return true;
+    prompt.show(refusal);
+    return false;
+}
+
+std::string FwRecordController::mainCodeIdRefusal(ImageFile& image, int tableType, const char* tableMainCodeId)
+{
     unsigned char b[4] = {};
-    {
-        ImageFile image;
-        // An image that cannot be read is refused by loadBin with its own message.
-        if (!image.open(path, false))
-            return true;
-        image.readAt(kMainCodeIdOffset, b, 4);
-    }
-    if (offlineTableType == 2) {
-        if (b[3] != 1) {
-            prompt.show("The last byte of MainCodeID in Bin is not equal to 1!");
-            return false;
-        }
-        if (std::strcmp(mainCodeId, "None") != 0) {
-            const auto t = mainCodeIdBytes(mainCodeId).value_or(std::array<unsigned char, 4>{});
+    image.readAt(kMainCodeIdOffset, b, 4);
+    if (tableType == 2) {
+        if (b[3] != 1)
+            return "The last byte of MainCodeID in Bin is not equal to 1!";
+        if (std::strcmp(tableMainCodeId, "None") != 0) {
+            const auto t = mainCodeIdBytes(tableMainCodeId).value_or(std::array<unsigned char, 4>{});
             const unsigned binId = b[1] * 256u + b[2];
             const unsigned tableId = t[1] * 256u + t[2];
-            if (binId > tableId) {
-                prompt.show("The table ID in Bin is newer than one in csv table!");
-                return false;
-            }
+            if (binId > tableId)
+                return "The table ID in Bin is newer than one in csv table!";
         }
-    } else if (offlineTableType == 1 && b[3] == 1) {
-        prompt.show("The last byte of MainCodeID in Bin is 1!!");
-        return false;
+    } else if (tableType == 1 && b[3] == 1) {
+        return "The last byte of MainCodeID in Bin is 1!!";
     }
-    return true;
+    return std::string();
 }
 
 bool FwRecordController::openBin(const char* path)
@@ -226,8 +228,13 @@ bool FwRecordController::readValuesFromBin(const char* path)
     if (!file.open(path, false))
         return false;
     // The image this reading belongs to: the one loaded last.
-    const int image = workBinPaths.empty() ? 0 : static_cast<int>(workBinPaths.size()) - 1;
+    readImageValues(file, workBinPaths.empty() ? 0 : static_cast<int>(workBinPaths.size()) - 1);
+    return true;
+}
 
+void FwRecordController::readImageValues(ImageFile& file, int image)
+{
+    std::lock_guard<std::recursive_mutex> lock(binFileMutex);
     table->detach(this);
     binLoaded = true;
     setPagesBinValuesRead(true);
@@ -288,8 +295,6 @@ bool FwRecordController::readValuesFromBin(const char* path)
         r.value = v;
         table->storeReadValues(i, r);
     }
-    file.close();
-
     // A run of order rows holding 1 in neighbouring rows reads as no pin.
     for (int i = 0; i + 1 < count; ++i) {
         FwRecord r = table->getRecord(i);
@@ -315,7 +320,84 @@ bool FwRecordController::readValuesFromBin(const char* path)
     }
 
     table->attach(this);
-    return true;
+}
+
+namespace {
+
+template <typename T>
+void eraseAt(std::vector<T>& list, int image)
+{
+    if (image >= 0 && static_cast<size_t>(image) < list.size())
+        list.erase(list.begin() + image);
+}
+
+} // namespace
+
+void FwRecordController::unloadImages(std::vector<int> images)
+{
+    std::sort(images.begin(), images.end());
+    images.erase(std::unique(images.begin(), images.end()), images.end());
+    images.erase(std::remove_if(images.begin(), images.end(), [this](int b) { return b < 0 || b >= imageCount(); }),
+                 images.end());
+    if (images.empty())
+        return;
+    {
+        std::lock_guard<std::recursive_mutex> lock(binFileMutex);
+        // From the last, so that the indices still to go stay as they were.
+        for (auto it = images.rbegin(); it != images.rend(); ++it) {
+            const int b = *it;
+            workingCopies[static_cast<size_t>(b)].file.removeAndRelease();
+            eraseAt(workingCopies, b);
+            eraseAt(workBinPaths, b);
+            eraseAt(binNames, b);
+            eraseAt(fwIds, b);
+            eraseAt(binTexts, b);
+            eraseAt(buildCounts, b);
+            eraseAt(itoLinesPerBin, b);
+            eraseAt(panelWidthPerBin, b);
+            eraseAt(panelHeightPerBin, b);
+            rxPins.forgetBin(b);
+            txPins.forgetBin(b);
+        }
+        // The records' values of those images go; nothing is written.
+        table->detach(this);
+        const int count = table->getCount();
+        for (int i = 0; i < count; ++i) {
+            FwRecord r = table->getRecord(i);
+            for (auto it = images.rbegin(); it != images.rend(); ++it)
+                eraseAt(r.values, *it);
+            table->storeReadValues(i, r);
+        }
+    }
+    // The entries keep one value per image as it was loaded.
+    clearHistory();
+    binLoaded = !workBinPaths.empty();
+    setBinSelection(0);
+    // The pages lose the images' columns.
+    rebuildPages();
+    updatePagesBinLoaded(binLoaded);
+}
+
+void FwRecordController::readImagesAgain()
+{
+    const int selection = binSelection;
+    for (int b = 0; b < imageCount(); ++b) {
+        // As when it was loaded: the image is the current one while its
+        // identity, chips and values are read.
+        setBinSelection(b + 1);
+        std::lock_guard<std::recursive_mutex> lock(binFileMutex);
+        binTexts.resize(std::max(binTexts.size(), workingCopies.size()));
+        binTexts[static_cast<size_t>(b)] = BinDisplayText();
+        fwIds.resize(std::max(fwIds.size(), workingCopies.size()));
+        fwIds[static_cast<size_t>(b)].clear();
+        readBuildCount();
+        readFwId();
+        ImageFile file;
+        if (openWorkingCopy(b, false, file))
+            readImageValues(file, b);
+    }
+    setBinSelection(selection <= imageCount() ? selection : 0);
+    reloadPages();
 }
 
 namespace {

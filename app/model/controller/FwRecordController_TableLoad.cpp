@@ -7,6 +7,7 @@
 // table leaves the controller exactly as it was.
 
 #include "app/model/controller/FwRecordController.h"
+#include "app/model/images/ImageFile.h"
 #include "app/model/writers/RegisterTableText.h"
 #include "app/model/settings/SettingsKeys.h"
 
@@ -103,8 +104,18 @@ int storedRegisterCount(const RegisterTable& t)
 
 bool FwRecordController::acceptsTable(const RegisterTable& t, bool merge)
 {
+    std::string message;
+    if (tableFits(t, merge, message))
+        return true;
+    if (!message.empty())
+        prompt.show(message);
+    return false;
+}
+
+bool FwRecordController::tableFits(const RegisterTable& t, bool merge, std::string& message) const
+{
     if (t.registerCount > kMaxRegisters || t.registerCount > kMaxRecords) {
-        prompt.show(kTooManyParameters);
+        message = kTooManyParameters;
         return false;
     }
     if (!merge)
@@ -113,8 +124,97 @@ bool FwRecordController::acceptsTable(const RegisterTable& t, bool merge)
     if (std::strncmp(t.mainCodeId, mainCodeId, sizeof mainCodeId) != 0)
         return false;
     if (!mergeFits(t)) {
-        prompt.show(kTooManyParameters);
+        message = kTooManyParameters;
         return false;
+    }
+    return true;
+}
+
+std::vector<FwRecord> FwRecordController::recordsAfterLoading(const RegisterTable& t, bool merge) const
+{
+    std::vector<FwRecord> records;
+    std::unordered_map<std::string, std::size_t> byName;
+    if (merge) {
+        table->withRecords([&](const FwRecord* loaded, int count) { records.assign(loaded, loaded + count); });
+        for (std::size_t i = 0; i < records.size(); ++i)
+            byName.emplace(records[i].name, i);
+    }
+    const int count = storedRegisterCount(t);
+    for (int i = 0; i < count; ++i) {
+        const Register& reg = t.registers[i];
+        const std::string name = fieldWithoutBlanks(reg.name);
+        const auto it = merge ? byName.find(name) : byName.end();
+        if (it != byName.end()) {
+            copyOfflineFields(records[it->second], reg);
+            continue;
+        }
+        FwRecord r;
+        copyOfflineFields(r, reg);
+        setText(r.name, name.c_str());
+        r.isDefine = reg.isDefine;
+        if (merge)
+            byName.emplace(name, records.size());
+        records.push_back(r);
+    }
+    return records;
+}
+
+std::vector<std::string> FwRecordController::imageRefusals(const char* path)
+{
+    std::vector<std::string> refusals(static_cast<std::size_t>(imageCount()));
+    if (!path || !binLoaded)
+        return refusals;
+    ParsedTable parsed(path);
+    const RegisterTable& t = *parsed.table;
+    std::string ignored;
+    // A table that is not taken leaves the images as they are.
+    if ((t.fileType != 2 && t.fileType != 3 && t.fileType != 5) || !tableFits(t, onlineTableLoaded, ignored))
+        return refusals;
+    // What loading an image checks: the table as a whole, then the image's
+    // main-code id against the table.
+    const bool inBytes = t.fileType == 3 || t.fileType == 5;
+    std::string tableText;
+    for (const std::string& line : tableFailure(recordsAfterLoading(t, onlineTableLoaded), inBytes, inBytes))
+        tableText += (tableText.empty() ? "" : "\n") + line;
+    for (int b = 0; b < imageCount(); ++b) {
+        std::string& refusal = refusals[static_cast<std::size_t>(b)];
+        ImageFile image;
+        if (!tableText.empty())
+            refusal = tableText;
+        else if (openWorkingCopy(b, false, image))
+            refusal = mainCodeIdRefusal(image, t.fileType, t.mainCodeId);
+    }
+    return refusals;
+}
+
+bool FwRecordController::confirmTableOverImages(const char* path, std::vector<int>& refused)
+{
+    refused.clear();
+    const std::vector<std::string> refusals = imageRefusals(path);
+    for (int b = 0; b < static_cast<int>(refusals.size()); ++b) {
+        if (!refusals[static_cast<std::size_t>(b)].empty())
+            refused.push_back(b);
+    }
+    auto unsaved = [this](int b) {
+        std::lock_guard<std::recursive_mutex> lock(binFileMutex);
+        return static_cast<std::size_t>(b) < workingCopies.size() && workingCopies[static_cast<std::size_t>(b)].unsaved;
+    };
+    // Every question first: a No leaves everything as it is.
+    for (const int b : refused) {
+        if (!unsaved(b))
+            continue;
+        const std::string text = "The image " + binNames[static_cast<std::size_t>(b)] + " would no longer be loaded:\n"
+                                 + refusals[static_cast<std::size_t>(b)]
+                                 + "\nIt has changes that are not saved. Load the table anyway?";
+        if (prompt.ask(text, PromptButtons::YesNoDefaultNo) != PromptAnswer::Yes) {
+            refused.clear();
+            return false;
+        }
+    }
+    for (const int b : refused) {
+        if (!unsaved(b))
+            prompt.show("The image " + binNames[static_cast<std::size_t>(b)] + " is no longer loaded:\n"
+                        + refusals[static_cast<std::size_t>(b)]);
     }
     return true;
 }
@@ -313,7 +413,13 @@ bool FwRecordController::loadOfflineTable(const char* path)
     offlineRegisterCount = storedRegisterCount(t);
 
     if (merge) {
+        // Loaded images are read again under the table below; the records'
+        // values as they stand (read at the old places) go into none of them.
+        if (binLoaded)
+            table->detach(this);
         mergeRegisters(t, true);
+        if (binLoaded)
+            table->attach(this);
     } else {
         addGroupPage("All", std::string());
         addFavoritePage();
@@ -348,6 +454,10 @@ bool FwRecordController::loadOfflineTable(const char* path)
     setPagesBinValuesRead(false);
     reloadPages();
     rebuildFavorites();
+    // The images stay loaded: what they hold is read again under the new
+    // table, so that a save writes back only what was read or edited.
+    if (binLoaded)
+        readImagesAgain();
     return true;
 }
 

@@ -128,12 +128,16 @@ bool FwRecordController::writeOnlineTable(const char* path)
 
 bool FwRecordController::validateTable()
 {
-    const std::vector<FwRecord> records = allRecords(*this);
-    const bool inBytes = offlineTableInBytes();
-    auto fail = [this](const std::string& text) {
+    const std::vector<std::string> failure = tableFailure(allRecords(*this), offlineTableInBytes(), byteMode);
+    for (const std::string& text : failure)
         prompt.show(text);
-        return false;
-    };
+    return failure.empty();
+}
+
+std::vector<std::string> FwRecordController::tableFailure(const std::vector<FwRecord>& records, bool inBytes,
+                                                          bool addressesInBytes)
+{
+    auto fail = [](const std::string& text) { return std::vector<std::string>{text}; };
 
     // The 32-bit word being filled: bits used so far and the lowest free bit.
     int total = 0;
@@ -142,8 +146,11 @@ bool FwRecordController::validateTable()
     for (const FwRecord& r : records) {
         if (r.offlineAddress[0] == '\0')
             continue;
-        if (!r.isDefine && !checkAddressText(r.offlineAddress))
-            return fail(format("The address value of RegisterName=%s is incorrect.", r.name));
+        if (!r.isDefine) {
+            const std::string bad = addressTextFailure(r.offlineAddress, addressesInBytes);
+            if (!bad.empty())
+                return {bad, format("The address value of RegisterName=%s is incorrect.", r.name)};
+        }
         if (r.offlineAddress[0] != '\t' && address != r.offlineAddress) {
             address = r.offlineAddress;
             total = 0;
@@ -202,5 +209,5 @@ bool FwRecordController::validateTable()
             }
         }
     }
-    return true;
+    return {};
 }

@@ -208,6 +208,21 @@ void CDiffDlg::loadTable(int side)
     const std::optional<std::string> path = prompt_.openFile(kTableTitle, kTableFilter);
     if (!path)
         return;
+    // The group's images stay and are read again under the table; those it
+    // refuses go, the user asked first about unsaved changes (No keeps
+    // everything as it is).
+    std::vector<int> refused;
+    if (controller->isBinLoaded() && !controller->confirmTableOverImages(path->c_str(), refused))
+        return;
+    if (!refused.empty()) {
+        controller->unloadImages(refused);
+        std::vector<std::string>& loaded = pathsOf(side).loaded;
+        for (auto it = refused.rbegin(); it != refused.rend(); ++it) {
+            if (static_cast<std::size_t>(*it) < loaded.size())
+                loaded.erase(loaded.begin() + *it);
+        }
+        controls_.setText(imageNameField(side), loaded.empty() ? std::string() : platform::fileNameOfPath(loaded.back()));
+    }
     pathsOf(side).table = *path;
     controls_.setText(tableNameField(side), platform::fileNameOfPath(*path));
     // The controller tells the user what it refuses.

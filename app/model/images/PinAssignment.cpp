@@ -40,6 +40,12 @@ void PinAssignment::reset()
     current = 0;
 }
 
+void PinAssignment::forgetBin(int image)
+{
+    if (image >= 0 && static_cast<size_t>(image) < perBin.size())
+        perBin.erase(perBin.begin() + image);
+}
+
 void PinAssignment::selectById(int id, int image)
 {
     chipId = id & 0xFF;

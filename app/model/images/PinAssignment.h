@@ -35,6 +35,9 @@ public:
 
     // Forgets the per-image choices (all images unloaded); the chips stay.
     void reset();
+    // Forgets the choice of one image that is unloaded; the images after it
+    // move down one place.
+    void forgetBin(int image);
 
     // chipId := id (a byte); current := the first entry with that chip id, or 0.
     // The choice is recorded as image's entry, growing perBin as needed.

@@ -291,7 +291,13 @@ private:
     // The table dialog, then the load; false when the user cancelled.
     bool askAndLoadTable(bool online);
     bool loadTableAndRefresh(const std::string& path, bool online);
+    // Unloads the images an off-line table refuses, from the controller, the
+    // image list and the combo box (the pages must be out of the tabs).
+    void unloadRefusedImages(const std::vector<int>& refused);
     void loadImages();
+    // The image controls as they stand with images loaded: the chip lists,
+    // the image commands, the texts of the current image.
+    void showImageControls();
     void saveTable(bool online);
     void saveImagesInPlace();
     void saveImagesAs();

@@ -282,17 +282,39 @@ bool CLundraxDlg::loadOnlineTableAndRefresh(const std::string& path)
     return loadTableAndRefresh(path, true);
 }
 
+void CLundraxDlg::unloadRefusedImages(const std::vector<int>& refused)
+{
+    if (refused.empty())
+        return;
+    controller.unloadImages(refused);
+    for (auto it = refused.rbegin(); it != refused.rend(); ++it)
+        imagePaths.erase(imagePaths.begin() + *it);
+    resetImageCombo();
+    for (const std::string& image : imagePaths)
+        controls_.addItem(kImageCombo, platform::fileNameOfPath(image));
+    controls_.enable(kImageCombo, !imagePaths.empty());
+    showCaption();
+}
+
 bool CLundraxDlg::loadTableAndRefresh(const std::string& path, bool online)
 {
     // A RAM worker still running uses the records and pages that go now.
     waitForWorker();
+    // The images an off-line table refuses go; the user is asked about
+    // unsaved changes before anything changes, and No keeps everything.
+    std::vector<int> refused;
+    if (!online && controller.isBinLoaded() && !controller.confirmTableOverImages(path.c_str(), refused)) {
+        enableAll(controls_, {kEditRecord, kUndo, kRedo}, true);
+        return false;
+    }
     tablePath = path;
     clearTabsAndTree(true);
+    unloadRefusedImages(refused);
     const bool loaded =
         online ? controller.loadOnlineTable(path.c_str()) : controller.loadOfflineTable(path.c_str());
     const int nameField = online ? kOnlineTableName : kOfflineTableName;
-    // Loaded or not, the table has no image yet: the image commands and the
-    // chip lists wait for one.
+    // Loaded or not, the image commands and the chip lists wait for an image;
+    // images an off-line table read again get them back below.
     enableAll(controls_,
               {kCopyDefaultAllToValue, kCopyValueAllToDefault, kEditId, kSetPinOrder, kPinOrderLabel, kRxPinOrder,
                kTxPinOrder},
@@ -343,6 +365,13 @@ bool CLundraxDlg::loadTableAndRefresh(const std::string& path, bool online)
     enableAll(controls_, {kEditRecord, kUndo, kRedo}, true);
     if (online)
         enableAll(controls_, {kConnect, kCloseDevice, kReinitial, kWriteNewValue, kDumpChangedValue}, true);
+    else if (controller.isBinLoaded()) {
+        // The images, read again under the table.
+        showImageControls();
+        controls_.enable(kImageCombo, true);
+        controls_.setCurrent(kImageCombo, controller.binSelection);
+        setImageColumnWidths(controller.binSelection);
+    }
     return true;
 }
 
@@ -420,20 +449,24 @@ void CLundraxDlg::loadImages()
         controls_.setCurrent(kImageCombo, loadedBefore + 1);
         controller.checkUsbDescId(file.c_str());
 
-        showImageTexts();
-        setItemText(kRxPinOrder, "");
-        setItemText(kTxPinOrder, "");
-        enableAll(controls_, {kAddRecord, kDeleteRecord, kStartAddress}, false);
-        enableAll(controls_,
-                  {kCopyDefaultAllToValue, kCopyValueAllToDefault, kEditId, kSetPinOrder, kPinOrderLabel, kParmCopy},
-                  true);
-        fillChipCombos();
+        showImageControls();
 
         controls_.setCurrent(kImageCombo, 0);
         controller.setBinSelection(0);
     }
     // "All bin files" is chosen again: every image's column shows.
     setImageColumnWidths(0);
+}
+
+void CLundraxDlg::showImageControls()
+{
+    showImageTexts();
+    setItemText(kRxPinOrder, "");
+    setItemText(kTxPinOrder, "");
+    enableAll(controls_, {kAddRecord, kDeleteRecord, kStartAddress}, false);
+    enableAll(controls_,
+              {kCopyDefaultAllToValue, kCopyValueAllToDefault, kEditId, kSetPinOrder, kPinOrderLabel, kParmCopy}, true);
+    fillChipCombos();
 }
 
 void CLundraxDlg::setImageColumnWidths(int selection)

@@ -199,32 +199,6 @@ TEST_F(DiffTest, ValuesNoImageHoldsCanBeNeitherEditedNorCopied)
     dlg->userDoubleClicked();
     EXPECT_EQ(prompt.texts(), std::vector<std::string>{"The Param. is uneditable!!"});
     EXPECT_EQ(prompt.modalRuns(), 0);
-
-    // A table loaded again after the group's image: its records hold no
-    // value of that image, so the row shows the default and neither edit nor
-    // copy reads or writes a value that is not there.
-    fresh();
-    loadTable(kRight, write("right/right.csv", byteTable(kRightRegisters)));
-    loadImage(kRight, write("right/right.bin", rightImage()));
-    const std::string leftTable = write("left/left.csv", byteTable(kLeftRegisters));
-    loadTable(kLeft, leftTable);
-    loadImage(kLeft, write("left/left.bin", leftImage()));
-    loadTable(kLeft, leftTable);
-    ASSERT_TRUE(prompt.texts().empty());
-    ASSERT_TRUE(dlg->experimental.isBinLoaded());
-    dlg->userClicked(CDiffDlg::kStartDiff);
-    const int row = rowOf("Alpha");
-    EXPECT_EQ(dlg->list().cell(row, CDiffDlg::kColExperimentalValue), "10");
-    EXPECT_EQ(dlg->list().cell(row, CDiffDlg::kColControlValue), "12");
-    dlg->list().selectOnly({row});
-    dlg->userDoubleClicked();
-    dlg->userClicked(CDiffDlg::kCopyToExperimental);
-    dlg->userClicked(CDiffDlg::kCopyToControl);
-    EXPECT_EQ(prompt.texts(), (std::vector<std::string>{"The Param. is uneditable!!", "Some Params are uncopyable!!",
-                                                        "Some Params are uncopyable!!"}));
-    EXPECT_EQ(prompt.modalRuns(), 0);
-    EXPECT_TRUE(sameBytes(read(path("left/tmpBinary_left.bin")), leftImage()));
-    EXPECT_TRUE(sameBytes(read(path("right/tmpBinary_right.bin")), rightImage()));
 }
 
 TEST_F(DiffTest, CopyingAcrossSetsTheOtherSideAndRefusesDefinesOnce)

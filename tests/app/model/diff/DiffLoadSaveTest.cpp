@@ -2,6 +2,7 @@
 // matching table for an image loaded without one, and saving each side.
 
 #include "platform/Clock.h"
+#include "tests/Fixtures.h"
 #include "tests/app/model/diff/DiffTestSupport.h"
 
 #include <set>
@@ -357,4 +358,43 @@ TEST_F(DiffTest, EachSideSavesItsOwnImage)
     dlg->userClicked(CDiffDlg::kSaveControlImage);
     EXPECT_EQ(prompt.texts(), std::vector<std::string>{"Save Bin file failed!"});
     EXPECT_FALSE(std::filesystem::exists(path("no-such-folder")));
+}
+
+// A side's table loaded again over its image, with a table the side refuses
+// in between or not: the image is read again from its working copy, the
+// edit made before with it (still unsaved), and the side's Save writes the
+// image as it held it but for the edit and the stamps of a save.
+TEST_F(DiffTest, ATableLoadedAgainOverASidesImageReadsTheImageAgain)
+{
+    const Bytes original = read(fixturePath("offline_bits.bin"));
+    for (const bool refusedBetween : {false, true}) {
+        SCOPED_TRACE(refusedBetween ? "a refused table in between" : "the table again");
+        fresh();
+        for (const char* side : {"left", "right"}) {
+            write(std::string(side) + "/bits.csv", read(fixturePath("offline_bits.csv")));
+            write(std::string(side) + "/bits.bin", original);
+        }
+        loadTable(kLeft, path("left/bits.csv"));
+        loadImage(kLeft, path("left/bits.bin"));
+        loadTable(kRight, path("right/bits.csv"));
+        loadImage(kRight, path("right/bits.bin"));
+        diff->userClicked(CDiffDlg::kStartDiff);
+        editBoth("ScanRate", 121, 122);
+        if (refusedBetween)
+            loadTable(kLeft, write("left/notes.csv", "no table\n"));
+        loadTable(kLeft, path("left/bits.csv"));
+        ASSERT_TRUE(prompt.texts().empty()) << prompt.texts().front();
+
+        diff->userClicked(CDiffDlg::kStartDiff);
+        ASSERT_GE(rowOf("ScanRate"), 0);
+        EXPECT_EQ(diff->list().cell(rowOf("ScanRate"), CDiffDlg::kColExperimentalValue), "121");
+        EXPECT_EQ(diff->experimental.unsavedImageNames(), std::vector<std::string>{"bits.bin"});
+
+        prompt.scriptFiles({path("left/saved.bin")});
+        diff->userClicked(CDiffDlg::kSaveExperimentalImage);
+        ASSERT_TRUE(prompt.texts().empty()) << prompt.texts().front();
+        const Bytes saved = read(path("left/saved.bin"));
+        // ScanRate: the low byte of the word at 0xc100, big-endian.
+        EXPECT_TRUE(sameBytes(saved, savedImage(original, saved, diff->experimental, {{0xc103, 121}})));
+    }
 }

@@ -8,6 +8,7 @@
 #include "app/model/diff/CDiffDlg.h"
 #include "app/model/dialogs/DiffParmEditForm.h"
 #include "tests/app/model/FakeUserPrompt.h"
+#include "tests/app/model/SavedImage.h"
 #include "tests/common/textfile/TempFiles.h"
 
 #include <gtest/gtest.h>
@@ -101,17 +102,7 @@ inline Bytes with(Bytes bytes, const std::map<std::size_t, unsigned char>& chang
 // printing both images.
 inline ::testing::AssertionResult sameBytes(const Bytes& actual, const Bytes& expected)
 {
-    if (actual == expected)
-        return ::testing::AssertionSuccess();
-    std::size_t at = 0;
-    while (at < actual.size() && at < expected.size() && actual[at] == expected[at])
-        ++at;
-    auto byte = [](const Bytes& b, std::size_t i) {
-        return i < b.size() ? std::to_string(static_cast<unsigned char>(b[i])) : std::string("end");
-    };
-    return ::testing::AssertionFailure() << "sizes " << actual.size() << " and " << expected.size()
-                                         << ", first difference at 0x" << std::hex << at << std::dec << ": "
-                                         << byte(actual, at) << " instead of " << byte(expected, at);
+    return sameImageBytes(actual, expected);
 }
 
 // One row of the list: its six cells and its background.

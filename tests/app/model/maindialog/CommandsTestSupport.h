@@ -4,6 +4,7 @@
 // choices by control id, file dialogs answered from a script, on copies of the
 // example tables and images in the scratch folder, with a fixed clock.
 
+#include "app/model/dialogs/ParameterSettingForm.h"
 #include "platform/Clock.h"
 #include "tests/Fixtures.h"
 #include "tests/app/model/images/ImageTestSupport.h"
@@ -51,6 +52,14 @@ inline std::string chipTable()
                   "Pin Assignment,Rx\nchip,VY200M,VY200S,KZ100M,VY200\nid,0x28,0x29,0x2a,0x2b\npins,4,4,4,4\n"
                   ",CIN0,CIN0,CIN0,CIN0\n,CIN1,CIN1,CIN1,CIN1\n,CIN2,CIN2,CIN2,CIN2\n,CIN3,CIN3,CIN3,CIN3\n");
     return t;
+}
+
+// The example pin table puts MaxY into these bytes of an image, big-endian.
+inline constexpr long kMaxYAt = 0x8002;
+
+inline int maxYIn(const Bytes& image)
+{
+    return image.at(kMaxYAt) << 8 | image.at(kMaxYAt + 1);
 }
 
 // The chip bytes of chipTable's Rx chips.
@@ -200,6 +209,59 @@ protected:
         FwRecord r = table->getRecord(index);
         r.values.at(static_cast<std::size_t>(image)) = value;
         table->setRecord(index, r, true);
+    }
+
+    RegisterShowPage* page(const std::string& name) const
+    {
+        if (name == kFavoritePageName)
+            return RegisterShowPageFactory::pageOf(dlg->controller.favoritePage.get());
+        for (const auto& p : dlg->controller.pages) {
+            if (p->getName() == name)
+                return RegisterShowPageFactory::pageOf(p.get());
+        }
+        return nullptr;
+    }
+
+    // Selects the rows of a page that show the named records.
+    void selectRecords(const std::string& pageName, const Texts& names)
+    {
+        RegisterShowPage* p = page(pageName);
+        std::vector<int> rows;
+        for (int row = 0; row < p->grid().rowCount(); ++row) {
+            for (const std::string& name : names) {
+                if (p->grid().cell(row, kColName) == name)
+                    rows.push_back(row);
+            }
+        }
+        p->grid().selectOnly(rows);
+    }
+
+    // Edits the record on the page "All" through Edit: the form's Bin Value
+    // takes `binValue`, then OK. The page "All" is put in view first.
+    void editBinValue(const std::string& name, int binValue)
+    {
+        if (!dlg->controls().isChecked(kAllMode))
+            click(kAllMode);
+        selectRecords("All", {name});
+        prompt.scriptModal([binValue](ModalForm& modal) {
+            auto& form = dynamic_cast<ParameterSettingForm&>(modal);
+            form.initDialog();
+            form.setFieldText(FormField::BinValue, std::to_string(binValue));
+            form.focusOut(FormField::BinValue);
+            return form.okClicked() ? PromptAnswer::Ok : PromptAnswer::Cancel;
+        });
+        click(kEditRecord);
+    }
+
+    // The text of image `image`'s cell in the row of `name` on the page "All".
+    std::string shownValue(const std::string& name, int image) const
+    {
+        RegisterShowPage* p = page("All");
+        for (int row = 0; p && row < p->grid().rowCount(); ++row) {
+            if (p->grid().cell(row, kColName) == name)
+                return p->grid().cell(row, p->binColumn(image));
+        }
+        return "(no row)";
     }
 
     platform::FixedClock clock{{2026, 5, 4, 13, 7, 0}};

@@ -6,10 +6,12 @@
 #include "app/model/settings/SettingsKeys.h"
 #include "platform/Paths.h"
 #include "platform/ostrel/VirtualController.h"
+#include "tests/app/model/SavedImage.h"
 #include "tests/app/model/maindialog/CommandsTestSupport.h"
 #include "tests/tools/StandInTool.h"
 
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -28,31 +30,6 @@ protected:
     }
     static ostrel::VirtualController& device() { return ostrel::VirtualController::instance(); }
 
-    RegisterShowPage* page(const std::string& name) const
-    {
-        if (name == kFavoritePageName)
-            return RegisterShowPageFactory::pageOf(dlg->controller.favoritePage.get());
-        for (const auto& p : dlg->controller.pages) {
-            if (p->getName() == name)
-                return RegisterShowPageFactory::pageOf(p.get());
-        }
-        return nullptr;
-    }
-
-    // Selects the rows of a page that show the named records.
-    void selectRecords(const std::string& pageName, const Texts& names)
-    {
-        RegisterShowPage* p = page(pageName);
-        std::vector<int> rows;
-        for (int row = 0; row < p->grid().rowCount(); ++row) {
-            for (const std::string& name : names) {
-                if (p->grid().cell(row, kColName) == name)
-                    rows.push_back(row);
-            }
-        }
-        p->grid().selectOnly(rows);
-    }
-
     Texts rowNames(const std::string& pageName) const
     {
         RegisterShowPage* p = page(pageName);
@@ -66,43 +43,7 @@ protected:
     {
         return dlg->controller.getRecord(dlg->controller.getRecordTable()->indexOfName(name));
     }
-
-    // Edits the record on the page "All" through Edit: the form's Bin Value
-    // takes `binValue`, then OK. The page "All" is put in view first.
-    void editBinValue(const std::string& name, int binValue)
-    {
-        if (!dlg->controls().isChecked(kAllMode))
-            click(kAllMode);
-        selectRecords("All", {name});
-        prompt.scriptModal([binValue](ModalForm& modal) {
-            auto& form = dynamic_cast<ParameterSettingForm&>(modal);
-            form.initDialog();
-            form.setFieldText(FormField::BinValue, std::to_string(binValue));
-            form.focusOut(FormField::BinValue);
-            return form.okClicked() ? PromptAnswer::Ok : PromptAnswer::Cancel;
-        });
-        click(kEditRecord);
-    }
-
-    // The text of image `image`'s cell in the row of `name` on the page "All".
-    std::string shownValue(const std::string& name, int image) const
-    {
-        RegisterShowPage* p = page("All");
-        for (int row = 0; row < p->grid().rowCount(); ++row) {
-            if (p->grid().cell(row, kColName) == name)
-                return p->grid().cell(row, p->binColumn(image));
-        }
-        return "(no row)";
-    }
 };
-
-// The example pin table puts MaxY into these bytes of an image, big-endian.
-constexpr long kMaxYAt = 0x8002;
-
-int maxYIn(const Bytes& image)
-{
-    return image.at(kMaxYAt) << 8 | image.at(kMaxYAt + 1);
-}
 
 TEST_F(EditingCommandsTest, TheValueCopiesNeedTheTableAndAnImage)
 {
@@ -517,21 +458,13 @@ TEST_F(EditingCommandsTest, UndoAndRedoLeaveEveryImageFileAsTheWindowShowsIt)
         EXPECT_TRUE(prompt.texts().empty()) << prompt.texts().front();
         EXPECT_EQ(maxYIn(bytes("copy.bin")), c.maxY[0]);
 
-        const long countAt = d.controller.fwIdAddressMap->getAddress("BuildCount");
-        const long timeAt = d.controller.buildTimeAddress();
         for (std::size_t i = 0; i < c.maxY.size(); ++i) {
             const std::string name = std::string(1, static_cast<char>('a' + i)) + ".bin";
             const Bytes saved = bytes(name);
             EXPECT_EQ(maxYIn(saved), c.maxY[i]) << name;
-            Bytes expected = original;
-            ASSERT_EQ(saved.size(), expected.size()) << name;
-            expected[kMaxYAt] = static_cast<unsigned char>(c.maxY[i] >> 8);
-            expected[kMaxYAt + 1] = static_cast<unsigned char>(c.maxY[i] & 0xFF);
-            for (long at : {countAt, countAt + 1})
-                expected.at(static_cast<std::size_t>(at)) = saved.at(static_cast<std::size_t>(at));
-            for (long at = timeAt; at < timeAt + 6; ++at)
-                expected.at(static_cast<std::size_t>(at)) = saved.at(static_cast<std::size_t>(at));
-            EXPECT_EQ(saved, expected) << name;
+            const std::map<long, unsigned char> maxY{{kMaxYAt, static_cast<unsigned char>(c.maxY[i] >> 8)},
+                                                     {kMaxYAt + 1, static_cast<unsigned char>(c.maxY[i] & 0xFF)}};
+            EXPECT_TRUE(sameImageBytes(saved, savedImage(original, saved, d.controller, maxY))) << name;
         }
         EXPECT_NE(bytes("a.bin"), original) << "the save stamps its count";
     }
