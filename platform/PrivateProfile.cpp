@@ -167,6 +167,29 @@ bool setKey(std::vector<Line>& lines, const ProfileEntry& entry, bool addMissing
     return true;
 }
 
+enum class Rewrite { Refused, Unchanged, Changed };
+
+// The file's text with `entries` set, in `out`, read from the file as it is
+// now: Changed when its bytes would differ from the file's.
+Rewrite rewriteOf(const std::string& file, const std::vector<ProfileEntry>& entries, bool addMissing, std::string& out)
+{
+    std::string content;
+    // A missing file is written anew only when keys may be added; one that is
+    // there but cannot be read (no regular file, no access) is never replaced.
+    if (!readFile(file, content) && (!addMissing || ::access(file.c_str(), F_OK) == 0))
+        return Rewrite::Refused;
+    std::vector<Line> lines = splitLines(content);
+    bool changed = false;
+    for (const ProfileEntry& entry : entries)
+        changed = setKey(lines, entry, addMissing) || changed;
+    if (!changed)
+        return Rewrite::Unchanged;
+    out.clear();
+    for (const Line& line : lines)
+        out += line.text + line.ending;
+    return out == content ? Rewrite::Unchanged : Rewrite::Changed;
+}
+
 } // namespace
 
 ProfileWriteLock::ProfileWriteLock(const std::string& file)
@@ -248,33 +271,25 @@ bool profileWriteString(const std::string& file, const std::string& section,
 
 bool profileWriteStrings(const std::string& file, const std::vector<ProfileEntry>& entries, bool addMissing)
 {
-    // A missing file that may not be made, or one that may not be replaced,
-    // is refused before anything is made, not even a lock file.
-    if ((!addMissing && ::access(file.c_str(), F_OK) != 0) || !canReplaceFile(file))
+    // Read first, without the lock: a write that leaves every byte as it was
+    // succeeds at once, however long another program holds the lock and even
+    // when the file may not be replaced. A file that is refused here (one
+    // that cannot be read, a missing one that may not be made) gets nothing,
+    // not even a lock file.
+    std::string out;
+    Rewrite rewrite = rewriteOf(file, entries, addMissing, out);
+    if (rewrite != Rewrite::Changed)
+        return rewrite == Rewrite::Unchanged;
+    if (!canReplaceFile(file))
         return false;
-    // Held from the reading to the rename: no other writer's change comes in
-    // between and is lost.
+    // Held from reading the file again to the rename: no other writer's
+    // change comes in between and is lost.
     const ProfileWriteLock lock(file);
     if (!lock.held())
         return false;
-    std::string content;
-    // A missing file is written anew only when keys may be added; one that is
-    // there but cannot be read (no regular file, no access) is never replaced.
-    if (!readFile(file, content) && (!addMissing || ::access(file.c_str(), F_OK) == 0))
-        return false;
-    std::vector<Line> lines = splitLines(content);
-    bool changed = false;
-    for (const ProfileEntry& entry : entries)
-        changed = setKey(lines, entry, addMissing) || changed;
-    if (!changed)
-        return true;
-
-    std::string out;
-    for (const Line& line : lines)
-        out += line.text + line.ending;
-    // A write that leaves every byte as it was does not replace the file.
-    if (out == content)
-        return true;
+    rewrite = rewriteOf(file, entries, addMissing, out);
+    if (rewrite != Rewrite::Changed)
+        return rewrite == Rewrite::Unchanged;
     return writeFileAtomic(file, out);
 }
 

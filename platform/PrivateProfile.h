@@ -6,10 +6,14 @@
 // section and the first key of a name count. A write changes or adds lines
 // and keeps every other line (comments, blank lines, other keys) as it was.
 //
-// Every write holds the file's write lock (ProfileWriteLock) from reading the
-// file to renaming the new one over it, so that programs writing different
-// keys of one file at the same time keep each other's changes. Reads take no
-// lock: the file is always replaced whole.
+// A write first reads the file without a lock: when it would leave every byte
+// as it was, it succeeds at once, without the lock and without needing the
+// right to replace the file (a read-only file, another program holding the
+// lock). A write that changes the file holds its write lock
+// (ProfileWriteLock) from reading the file again to renaming the new one over
+// it, so that programs writing different keys of one file at the same time
+// keep each other's changes. Reads take no lock: the file is always replaced
+// whole.
 
 #include <cstddef>
 #include <memory>
@@ -68,7 +72,8 @@ int profileGetInt(const std::string& file, const std::string& section,
 // Sets key in section to value: replaces the value of an existing key, adds a
 // missing key at the end of its section, and a missing section (or file) at
 // the end. The file is replaced atomically; false when it cannot be written
-// or its write lock cannot be had. A write that would leave the file's bytes as they are does not touch it.
+// or its write lock cannot be had. A write that would leave the file's bytes
+// as they are does not touch it and succeeds, lock or no lock, writable or not.
 bool profileWriteString(const std::string& file, const std::string& section,
                         const std::string& key, const std::string& value);
 

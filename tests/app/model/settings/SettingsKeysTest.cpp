@@ -1,11 +1,17 @@
 #include "app/model/settings/SettingsKeys.h"
+#include "app/model/settings/FwUpdateSettings.h"
 #include "parser/CCsvParser.h"
 #include "platform/PrivateProfile.h"
 #include "tests/app/model/settings/SettingsTestSupport.h"
+#include "tests/common/textfile/Unprivileged.h"
+#include "tests/platform/HeldProfileLock.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -100,6 +106,68 @@ TEST_F(SettingsKeysTest, WritesKeepEverythingElse)
                       "Touch=0\r\n"
                       "Hover=2\r\n");
     EXPECT_EQ(keys.parmPhase("hover"), 2);
+}
+
+// A write of each key the program writes, once with the value the file below
+// holds and once with another.
+struct KeyWrite {
+    const char* name;
+    std::function<bool(const std::string& file, bool change)> write;
+};
+
+const std::string kHeldValues = "[Configuration]\nAutoBack=1\nMyFavorite=Gain#Offset#\n"
+                                "[ParmPhase]\nTouch=2\n[FwType]\nMTU=1\n";
+
+const KeyWrite kKeyWrites[] = {
+    {"AutoBack",
+     [](const std::string& f, bool change) { return settings::OfflineToolKeys(f).setAutoBack(change ? 0 : 1); }},
+    {"MyFavorite",
+     [](const std::string& f, bool change) {
+         return settings::OfflineToolKeys(f).setMyFavorite(change ? "Gain#" : "Gain#Offset#");
+     }},
+    {"page phase",
+     [](const std::string& f, bool change) { return settings::OfflineToolKeys(f).setParmPhase("Touch", change ? 3 : 2); }},
+    {"update-tool keys",
+     [](const std::string& f, bool change) {
+         FwUpdateSettings update(f);
+         update.mtu = change ? 0 : 1;
+         return update.save();
+     }},
+};
+
+TEST_F(SettingsKeysTest, AWriteThatChangesNothingSucceedsWhileAnotherProgramHoldsTheLock)
+{
+    for (const KeyWrite& w : kKeyWrites) {
+        write(kHeldValues);
+        // The holder also makes this process give up on the lock at once: a
+        // write that took it could not succeed.
+        HeldProfileLock other(file);
+        ASSERT_TRUE(other.held()) << w.name;
+        EXPECT_TRUE(w.write(file, false)) << w.name << " unchanged";
+        EXPECT_FALSE(w.write(file, true)) << w.name << " changed";
+        EXPECT_EQ(read(), kHeldValues) << w.name;
+    }
+}
+
+TEST_F(SettingsKeysTest, AWriteThatChangesNothingSucceedsOnAReadOnlyFile)
+{
+    write(kHeldValues);
+    ::chmod(file.c_str(), 0444);
+    const auto results = runUnprivileged(temp.dir(), [&] {
+        std::string out;
+        for (const KeyWrite& w : kKeyWrites)
+            out += std::string(w.name) + ":" + (w.write(file, false) ? "1" : "0") + (w.write(file, true) ? "1" : "0")
+                + " ";
+        return out;
+    });
+    ASSERT_TRUE(results.has_value());
+    EXPECT_EQ(*results, "AutoBack:10 MyFavorite:10 page phase:10 update-tool keys:10 ");
+    EXPECT_EQ(read(), kHeldValues);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+    // Neither write took the lock: no lock file was made.
+    EXPECT_FALSE(TempFiles::exists(platform::ProfileWriteLock::lockFileOf(file)));
 }
 
 TEST_F(SettingsKeysTest, TheExamplesHoldEveryKey)
