@@ -300,6 +300,38 @@ TEST_F(TableRoundTrip, OfflineBitTableMergedWithAnOnlineTableStaysABitTable)
     EXPECT_EQ(back.controller->offlineTableType, 2);
 }
 
+// An off-line table saved in the form it was loaded in, with or without the
+// on-line table merged into it, loads again as it was: alone as its source
+// loads alone, and with the on-line table after it as the controller had
+// both, passing its own check. The on-line table's records are not part of
+// it in either form.
+TEST_F(TableRoundTrip, AnOfflineTableSavedWithTheOnlineTableLoadedLoadsAgainAsItWas)
+{
+    const std::string onlineTable = example("online.csv");
+    for (const char* table : {"offline_pins.csv", "offline_pins.tbl"})
+        for (const bool online : {false, true}) {
+            SCOPED_TRACE(std::string(table) + (online ? " with online.csv" : " alone"));
+            const std::string source = example(table);
+            Reader window(dir);
+            ASSERT_TRUE(window.controller->loadOfflineTable(source.c_str()));
+            if (online)
+                ASSERT_TRUE(window.controller->loadOnlineTable(onlineTable.c_str()));
+            const std::string saved = path(std::string(online ? "with_online" : "alone") +
+                                           std::string(table).substr(std::strlen(table) - 4));
+            ASSERT_TRUE(window.controller->writeOfflineTable(saved.c_str()));
+
+            expectReadsBackAs(saved, source, false);
+
+            Reader back(dir);
+            ASSERT_TRUE(back.controller->loadOfflineTable(saved.c_str()));
+            if (online)
+                ASSERT_TRUE(back.controller->loadOnlineTable(onlineTable.c_str()));
+            EXPECT_TRUE(back.controller->validateTable());
+            EXPECT_TRUE(back.prompt.texts().empty());
+            expectSameTable(*window.controller, *back.controller);
+        }
+}
+
 TEST_F(TableRoundTrip, UnwritablePathReportsAndLeavesNoFile)
 {
     ASSERT_TRUE(controller->loadOfflineTable(example("offline_bits.csv").c_str()));
