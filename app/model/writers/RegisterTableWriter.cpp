@@ -100,6 +100,11 @@ void appendCtrlSection(std::string& out, const CtrlPinTableData& ctrl)
     }
 }
 
+bool startsWith(const char* text, const char* prefix)
+{
+    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
 // Writes "////<group>" whenever a record's group differs from the one
 // written last (compared in full).
 void appendGroupLine(std::string& out, std::string& lastGroup, const FwRecord& record)
@@ -152,10 +157,30 @@ void appendColumnHeader(std::string& out, const TableHeaderValues& header)
                : "Addr,\tLSB,\tBits,\tRegister Name,\tDefault,\tDescription,    DefineCorrelation\n";
 }
 
-void appendOfflineRecord(std::string& out, const FwRecord& record, int defaultValue)
+// Which default the ItoOrder and TxOrder rows of an off-line table carry;
+// every other row carries its shown default.
+enum class OrderRowDefault {
+    Table,   // the default as the off-line table gave it
+    Shown,
+};
+
+// The record rows of an off-line table, in its plain and in its direct .tbl
+// form alike. Only records with an off-line address are written: the others
+// came from the on-line table alone, and written here they would read back as
+// off-line fields of no width, which the table's own check refuses.
+void appendOfflineRecords(std::string& out, const std::vector<FwRecord>& records, OrderRowDefault orderDefault)
 {
-    appendf(out, "%s,%d,%d,%s,%d,%s,%s\n", record.offlineAddress, record.lsb, record.bits, nameCell(record),
-            defaultValue, descriptionCell(record), record.defineCorrelation);
+    std::string lastGroup;
+    for (const FwRecord& record : records) {
+        if (record.offlineAddress[0] == '\0')
+            continue;
+        appendGroupLine(out, lastGroup, record);
+        const bool order = startsWith(record.name, "ItoOrder") || startsWith(record.name, "TxOrder");
+        const int defaultValue =
+            order && orderDefault == OrderRowDefault::Table ? record.tableDefault : record.defaultValue;
+        appendf(out, "%s,%d,%d,%s,%d,%s,%s\n", record.offlineAddress, record.lsb, record.bits, nameCell(record),
+                defaultValue, descriptionCell(record), record.defineCorrelation);
+    }
 }
 
 // The pin sections of an off-line table, in its plain and in its direct .tbl
@@ -176,11 +201,6 @@ void appendOfflinePinSections(std::string& out, const TableHeaderValues& header,
         appendPinSection(out, "\n\n\nPin Assignment,Tx\n", txPins, PinNumbering::MinusOne);
     if (ctrlPins.hasChips())
         appendCtrlSection(out, ctrlPins);
-}
-
-bool startsWith(const char* text, const char* prefix)
-{
-    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
 } // namespace
@@ -235,14 +255,7 @@ std::string buildOfflineTableText(const TableHeaderValues& header, const std::ve
     std::string out = "Lundrax,,,,,\n\n";
     appendAddressRow(out, header);
     appendColumnHeader(out, header);
-    std::string lastGroup;
-    for (const FwRecord& record : records) {
-        if (record.offlineAddress[0] == '\0')
-            continue;
-        appendGroupLine(out, lastGroup, record);
-        bool order = startsWith(record.name, "ItoOrder") || startsWith(record.name, "TxOrder");
-        appendOfflineRecord(out, record, order ? record.tableDefault : record.defaultValue);
-    }
+    appendOfflineRecords(out, records, OrderRowDefault::Table);
     appendOfflinePinSections(out, header, rxPins, txPins, ctrlPins);
     out += '\n';
     return out;
@@ -255,11 +268,7 @@ std::string buildDirectTblText(const TableHeaderValues& header, const std::vecto
     std::string out = "Lundrax,,,,\n\n";
     appendAddressRow(out, header);
     appendColumnHeader(out, header);
-    std::string lastGroup;
-    for (const FwRecord& record : records) {
-        appendGroupLine(out, lastGroup, record);
-        appendOfflineRecord(out, record, record.defaultValue);
-    }
+    appendOfflineRecords(out, records, OrderRowDefault::Shown);
     appendOfflinePinSections(out, header, rxPins, txPins, ctrlPins);
     return out;
 }

@@ -63,7 +63,8 @@ std::string buildOfflineTableText(const TableHeaderValues& header, const std::ve
                                   const CtrlPinTableData& ctrlPins);
 
 // The off-line table as it is scrambled directly into a .tbl (the text before
-// scrambling). Every record is written, always with its shown default.
+// scrambling). The same records as the plain form, always with their shown
+// default.
 std::string buildDirectTblText(const TableHeaderValues& header, const std::vector<FwRecord>& records,
                                const PinAssignment& rxPins, const PinAssignment& txPins,
                                const CtrlPinTableData& ctrlPins);

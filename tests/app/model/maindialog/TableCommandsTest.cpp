@@ -2,7 +2,10 @@
 // (fields, tabs and tree, the controls enabled), a refused table, the small
 // screen's All mode, and saving the tables.
 
+#include "tests/app/model/SameTable.h"
 #include "tests/app/model/maindialog/CommandsTestSupport.h"
+
+#include <memory>
 
 namespace {
 
@@ -197,6 +200,38 @@ TEST_F(CommandsTest, SavingATableRefusesWithoutItAndWritesItsKind)
     load(kSaveOfflineTable, {path("no-such-folder/x.csv")});
     EXPECT_EQ(prompt.texts(), Texts{"can not open file!!!\n."});
     EXPECT_EQ(text(kOfflineTableName), "saved.csv");
+}
+
+// An off-line table saved through its Save button, in the form it was loaded
+// in (a .csv with its twin, or directly a .tbl) and with or without the
+// on-line table loaded, loads again through the Load buttons with the
+// records, header and pin tables the window had, and images load with it.
+TEST_F(CommandsTest, ASavedOfflineTableLoadsAgainAsTheWindowHadIt)
+{
+    for (const char* table : {"offline_pins.csv", "offline_pins.tbl"})
+        for (const bool online : {false, true}) {
+            SCOPED_TRACE(std::string(table) + (online ? " with online.csv" : " alone"));
+            started();
+            loadTable(table);
+            if (online)
+                loadOnlineTable("online.csv");
+            const std::string saved = "saved" + std::string(table).substr(std::strlen(table) - 4);
+            prompt.clear();
+            load(kSaveOfflineTable, {path(saved)});
+            ASSERT_TRUE(prompt.texts().empty());
+            ASSERT_EQ(text(kOfflineTableName), saved);
+            const std::unique_ptr<CLundraxDlg> window = std::move(dlg);
+
+            CLundraxDlg& d = started();
+            load(kLoadOfflineTable, {path(saved)});
+            if (online)
+                loadOnlineTable("online.csv");
+            EXPECT_TRUE(prompt.texts().empty());
+            expectSameTable(window->controller, d.controller);
+            loadImages("offline_pins.bin", {"a.bin"});
+            EXPECT_TRUE(prompt.texts().empty());
+            EXPECT_EQ(d.imagePaths, Texts{path("a.bin")});
+        }
 }
 
 TEST_F(CommandsTest, TheTableIsCheckedBeforeItIsSavedOrImagesAreLoaded)

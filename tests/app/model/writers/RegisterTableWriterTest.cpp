@@ -67,6 +67,9 @@ struct WriterFixture : testing::Test {
         header.tableType = 2;
         records.push_back(makeRecord("", "0x00000000", 0, 4, "A", 1, 1, "d1", ""));
         records.push_back(makeRecord("Touch", "0x00000004", 0, 8, "ItoOrder[0]", 9, 3, "", ""));
+        // Records that only an on-line table gave: one in a group of its
+        // own, one among the off-line records.
+        records.push_back(makeRecord("Live", "", 0, 0, "LiveOnly", 0, 0, "", ""));
         records.push_back(makeRecord("Touch", "", 0, 0, "OnlineOnly", 0, 0, "", ""));
         records.push_back(makeRecord("Touch", "0x00000008", 4, 2, "B", 5, 5, "", "DEF1"));
     }
@@ -200,7 +203,9 @@ TEST_F(WriterFixture, PlainOfflineType5WritesRxTxAndControlSectionsWithPinsMinus
               "\n");
 }
 
-TEST_F(WriterFixture, DirectTblFormWritesEveryRecordWithItsShownDefault)
+// The direct form writes the records the plain form writes (those with an
+// off-line address), each with its shown default, and one plain pin section.
+TEST_F(WriterFixture, DirectTblFormWritesThePlainFormsRecordsWithTheirShownDefault)
 {
     PinAssignment rx = twoChips("c1", "c2");
     std::string text = buildDirectTblText(header, records, rx, twoChips("t1", "t2"), CtrlPinTableData{});
@@ -211,7 +216,6 @@ TEST_F(WriterFixture, DirectTblFormWritesEveryRecordWithItsShownDefault)
               "0x00000000,0,4,A,1,d1,\n"
               "////Touch\n"
               "0x00000004,0,8,ItoOrder[0],9,,\n"
-              ",0,0,OnlineOnly,0,,\n"
               "0x00000008,4,2,B,5, ,DEF1\n"
               "\n\n\nPin Assignment\n"
               "chip,c1,c2\nid,0x11,0x22\npins,2,4\n,CIN1,\n,CIN2,CIN3\n-,,\n,,CIN4");
