@@ -83,7 +83,8 @@ public:
     }
     void killBy(int signal) { ::setenv("LUNDRAX_STANDIN_SIGNAL", std::to_string(signal).c_str(), 1); }
     // What the stand-in does to the working copies it is given: "empty",
-    // "half", "delete" or "replace" (see StandInUpdateTool.cpp); empty: nothing.
+    // "half", "grow", "delete" or "replace" (see StandInUpdateTool.cpp);
+    // empty: nothing.
     void treatCopies(const std::string& action)
     {
         if (action.empty())

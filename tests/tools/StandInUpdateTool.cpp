@@ -10,6 +10,7 @@
 // that names a working copy (a file whose name begins with "tmpBinary_"):
 //   empty     cuts it to 0 bytes
 //   half      cuts it to half its size
+//   grow      appends one 0xFF byte
 //   delete    removes it
 //   replace   puts a new file of the same size, all 0xFF, in its place
 // Then, when LUNDRAX_STANDIN_HOLD is set, it reads its standard input until
@@ -38,6 +39,8 @@ void treatWorkingCopy(const std::string& path, const std::string& action)
         return;
     if (action == "empty" || action == "half") {
         ::truncate(path.c_str(), action == "empty" ? 0 : st.st_size / 2);
+    } else if (action == "grow") {
+        std::ofstream(path, std::ios::binary | std::ios::app) << '\xFF';
     } else if (action == "delete") {
         ::unlink(path.c_str());
     } else if (action == "replace") {

@@ -480,12 +480,15 @@ public:
     // the tool's result and log files there, starts the tool named in the
     // update-tool settings, waits on the calling thread at most TimeoutPerChip
     // milliseconds per image and shows what the tool's exit code means. True
-    // only when the tool reported success. Vyl controllers burn through
-    // burnCascade. autoBack is not used.
+    // only when the tool reported success. A working copy whose size changed
+    // since its image was loaded is refused as a save refuses it: nothing is
+    // deleted or started, and the result is false. Vyl controllers burn
+    // through burnCascade. autoBack is not used.
     bool burn(bool autoBack, bool paramOnly);
     // The Vyl variant: the nTool folder and the [nUpdateFw] keys, the images
-    // in the order of their cascade index, never " /r", and a pause of
-    // 3000 ms before the message. Both arguments are unused.
+    // in the order of their cascade index (checked for their size in that
+    // order), never " /r", and a pause of 3000 ms before the message. Both
+    // arguments are unused.
     bool burnCascade(bool autoBack, bool paramOnly);
     // The message for a wait result and exit code of the tool (the Vyl table
     // for Vyl controllers); true when it reports success.
@@ -641,6 +644,10 @@ private:
     // Burning helpers.
     std::string burnImagePath(int image) const;
     int burnChipType(int image) const;
+    // Whether every working copy of `images` still has the size its image had
+    // when it was loaded; the first one that has not is named as a save names
+    // it (checkWorkingCopySize).
+    bool burnCopiesKeepSize(const std::vector<int>& images);
     bool finishBurn(std::unique_ptr<platform::Process> process, int timeoutMs, int pauseMs);
     bool burnBatch(bool firmware, bool saveCopy);
 };

@@ -363,6 +363,80 @@ TEST_F(BurnTest, AWorkingCopyTheToolCutShortIsNeverSaved)
     }
 }
 
+// Neither burn hands the tool a working copy of another size than its image
+// had when loaded: the first such copy it would hand over is named, no file
+// of the tool's is deleted, nothing is started and the burn fails. A copy not
+// handed over does not matter, and a copy with its size back burns again.
+TEST_F(BurnTest, AWorkingCopyOfAnotherSizeIsNotHandedToTheTool)
+{
+    struct Case {
+        const char* action;   // what the first burn's tool does to the copies
+        bool cascade;
+        int first;            // the image handed over first: a.bin or b.bin
+    };
+    const Case cases[] = {
+        {"empty", false, 0}, {"half", false, 0}, {"grow", false, 0},
+        // b.bin is the master: the cascade hands it over first.
+        {"empty", true, 1}, {"half", true, 1}, {"grow", true, 1},
+    };
+    const std::vector<std::string> names = {"a.bin", "b.bin"};
+    auto told = [&](int image) {
+        return "The working copy of " + path(names[static_cast<size_t>(image)])
+               + " changed size; nothing was written.";
+    };
+    for (const Case& c : cases) {
+        const std::string label = std::string(c.action) + (c.cascade ? " cascade" : " plain");
+        controller->reset();
+        if (c.cascade)
+            loadVyl(names, {2, 1});
+        else
+            loadKez(names);
+        const auto size = fs::file_size(path("a.bin"));
+        standIn->treatCopies(c.action);
+        EXPECT_TRUE(controller->burn(false, false)) << label;
+        ASSERT_TRUE(ran().present) << label;
+        standIn->treatCopies("");
+        for (const std::string& name : names)
+            ASSERT_NE(fs::file_size(workingCopy(name)), size) << label << " " << name;
+
+        auto refused = [&](int named, const std::string& when) {
+            for (bool paramOnly : {false, true}) {
+                leaveToolFiles();
+                prompt.clear();
+                pauses.clear();
+                EXPECT_FALSE(controller->burn(false, paramOnly)) << label << when;
+                EXPECT_EQ(prompt.texts(), Texts{told(named)}) << label << when;
+                EXPECT_FALSE(ran().present) << label << when << ": the tool was started";
+                for (const char* file : {"UpdateFirmwareResult.txt", "UpdateFWKez.log", "nUpdateFW.log"})
+                    EXPECT_TRUE(fs::exists(programDir / file)) << label << when << " " << file;
+                EXPECT_TRUE(pauses.empty()) << label << when;
+            }
+        };
+        // Burns the selected images, which the tool gets in the order handed.
+        auto burnt = [&](const std::vector<int>& selected, const std::vector<int>& handed, const std::string& when) {
+            prompt.clear();
+            controller->setSelectedBins(selected);
+            EXPECT_TRUE(controller->burn(false, false)) << label << when;
+            EXPECT_EQ(prompt.texts(), Texts{kSuccess}) << label << when;
+            Args expected = {"/C", toolDir + (c.cascade ? "/nUpdateFw" : "/UpdateFwKez")};
+            for (int image : handed)
+                expected.push_back(workingCopy(names[static_cast<size_t>(image)]));
+            const Args params = c.cascade ? Args{"-cascade"} : Args{"-speed", "400"};
+            expected.insert(expected.end(), params.begin(), params.end());
+            EXPECT_EQ(ran().args, expected) << label << when;
+        };
+
+        controller->setSelectedBins({0, 1});
+        refused(c.first, ", both changed");
+        fs::resize_file(workingCopy(names[static_cast<size_t>(c.first)]), size);
+        controller->setSelectedBins({0, 1});
+        refused(1 - c.first, ", one back");
+        burnt({c.first}, {c.first}, ", the one back alone");
+        fs::resize_file(workingCopy(names[static_cast<size_t>(1 - c.first)]), size);
+        burnt({0, 1}, {c.first, 1 - c.first}, ", both back");
+    }
+}
+
 TEST_F(BurnTest, TheToolStillRunningAtTheTimeOutIsLeftRunning)
 {
     struct Case {

@@ -312,6 +312,78 @@ TEST_F(EditingCommandsTest, BurningHandsTheWorkingCopiesToTheToolAndShowsTheBack
     }
 }
 
+// Neither button, plain or cascade, starts the tool on a working copy that an
+// earlier run of it cut to half, emptied or grew: the burn names the image and
+// fails. With the copy's size back both start the tool again.
+TEST_F(EditingCommandsTest, BurningRefusesAWorkingCopyOfAnotherSize)
+{
+    const std::string tool = standInTool();
+    const std::string folder = platform::dirOfPath(tool);
+    const std::string program = platform::fileNameOfPath(tool);
+    writeFile("offlinetool.ini", "[FwType]\nMTU=0\n[FwConsoleToolPath]\nSTU=" + folder + "\nnTool=" + folder
+                                     + "\n[UpdateFw]\nCmd=" + program
+                                     + "\nUpdateFwCmd=UpdateFwKez\nUpdateFwCmdParam=\nTimeoutPerChip=30000\n"
+                                       "[nUpdateFw]\nCmd=" + program
+                                     + "\nUpdateFwCmd=nUpdateFw\nUpdateFwCmdParam=\nTimeoutPerChip=30000\n");
+    struct RestoreCurrentDir {
+        std::string dir = platform::currentDir();
+        ~RestoreCurrentDir() { platform::setCurrentDir(dir); }
+    } restoreCurrentDir;
+    platform::ScopedSleep noPause{[](int) {}};   // the cascade's pause before its message
+    StandInSettings standIn(path("record.txt"));
+    std::filesystem::create_directories(path("program"));
+    const std::string copy = path("tmpBinary_k.bin");
+    const std::string told = "The working copy of " + path("k.bin") + " changed size; nothing was written.";
+
+    const struct {
+        const char* table;
+        const char* image;
+        const char* command;   // the plain or the cascade update tool
+        const char* action;    // what the first burn's tool does to the copy
+    } cases[] = {
+        {"offline_bits.csv", "offline_bits.bin", "UpdateFwKez", "half"},
+        {"offline_bits.csv", "offline_bits.bin", "UpdateFwKez", "empty"},
+        {"offline_bits.csv", "offline_bits.bin", "UpdateFwKez", "grow"},
+        {"offline_pins.csv", "offline_pins.bin", "nUpdateFw", "half"},
+        {"offline_pins.csv", "offline_pins.bin", "nUpdateFw", "empty"},
+        {"offline_pins.csv", "offline_pins.bin", "nUpdateFw", "grow"},
+    };
+    for (const auto& c : cases) {
+        const std::string label = std::string(c.command) + " " + c.action;
+        CLundraxDlg& d = started();
+        d.controller.toolFolder = path("program");
+        loadTable(c.table);
+        loadImages(c.image, {"k.bin"});
+        const auto size = std::filesystem::file_size(path("k.bin"));
+        standIn.treatCopies(c.action);
+        prompt.clear();
+        click(kBurnFirmware);
+        standIn.treatCopies("");
+        ASSERT_EQ(prompt.texts(), Texts{"Update Firmware Success !"}) << label;
+        ASSERT_NE(std::filesystem::file_size(copy), size) << label;
+        std::filesystem::remove(path("record.txt"));
+
+        for (int button : {kBurnFirmware, kBurnParameter}) {
+            prompt.clear();
+            click(button);
+            EXPECT_EQ(prompt.texts(), Texts{told}) << label << " " << button;
+            EXPECT_FALSE(exists("record.txt")) << label << " " << button << ": the tool was started";
+        }
+
+        std::filesystem::resize_file(copy, size);
+        for (int button : {kBurnFirmware, kBurnParameter}) {
+            prompt.clear();
+            click(button);
+            EXPECT_EQ(prompt.texts(), Texts{"Update Firmware Success !"}) << label << " " << button;
+            const StandInRecord ran = readStandInRecord(path("record.txt"));
+            ASSERT_GE(ran.args.size(), 3u) << label << " " << button;
+            EXPECT_EQ(ran.args[1], folder + "/" + c.command) << label << " " << button;
+            EXPECT_EQ(ran.args[2], copy) << label << " " << button;
+            std::filesystem::remove(path("record.txt"));
+        }
+    }
+}
+
 TEST_F(EditingCommandsTest, ResetUnloadsEverythingAndDisablesTheTableControls)
 {
     CLundraxDlg& d = started();
