@@ -293,6 +293,9 @@ void CLundraxDlg::unloadRefusedImages(const std::vector<int>& refused)
     for (const std::string& image : imagePaths)
         controls_.addItem(kImageCombo, platform::fileNameOfPath(image));
     controls_.enable(kImageCombo, !imagePaths.empty());
+    // Without an image there is nothing to copy between images.
+    if (imagePaths.empty())
+        controls_.enable(kParmCopy, false);
     showCaption();
 }
 

@@ -133,6 +133,8 @@ TEST_F(TableOverImagesTest, AnImageTheTableRefusesGoesAndOneWithUnsavedChangesIs
             EXPECT_FALSE(d.controller.isBinLoaded());
             EXPECT_TRUE(d.imagePaths.empty());
             EXPECT_EQ(d.controls().items(kImageCombo), Texts{"All bin files"});
+            EXPECT_FALSE(d.controls().isEnabled(kImageCombo));
+            EXPECT_FALSE(d.controls().isEnabled(kParmCopy));
             EXPECT_TRUE(d.controller.unsavedImageNames().empty());
             prompt.clear();
             click(kSaveImages);
@@ -171,6 +173,7 @@ TEST_F(TableOverImagesTest, OnlyTheRefusedImageGoesTheOtherStays)
     EXPECT_EQ(d.imagePaths, Texts{path("a.bin")});
     EXPECT_EQ(d.controller.binNames, Texts{"a.bin"});
     EXPECT_EQ(d.controls().items(kImageCombo), (Texts{"All bin files", "a.bin"}));
+    EXPECT_TRUE(d.controls().isEnabled(kParmCopy));
     EXPECT_EQ(page("All")->binColumnCount(), 1);
     // ScanRate: the low byte of the word at 0xc100, big-endian.
     EXPECT_EQ(shownValue("ScanRate", 0), std::to_string(a.at(0xc103)));
