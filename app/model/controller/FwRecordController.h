@@ -307,11 +307,13 @@ public:
     // nothing of it is then kept.
     bool loadBin(const char* path);
     bool openBin(const char* path);
-    // Reads every record's value from the image into the table, as the
-    // values of the image loaded last.
-    bool readValuesFromBin(const char* path);
-    // Reads every record's value of image `image` from the open file.
-    void readImageValues(ImageFile& file, int image);
+    // Reads image `image`, the current one, from its working copy: build
+    // count, identity (with its texts and chip choices) and every record's
+    // value.
+    void readImage(int image);
+    // Reads every record's value of image `image` from the open file into
+    // the table.
+    void readValuesFromBin(ImageFile& file, int image);
     // Reads every loaded image again from its working copy: build count,
     // identity, chip choices and values, each image current in turn; the
     // selection is kept and the pages reloaded.

@@ -175,16 +175,7 @@ bool FwRecordController::loadBin(const char* path)
         setBinSelection(image + 1);
 
     if (offlineTableLoaded) {
-        {
-            std::lock_guard<std::recursive_mutex> lock(binFileMutex);
-            binTexts.resize(static_cast<size_t>(image) + 1);
-            binTexts[static_cast<size_t>(image)] = BinDisplayText();
-            fwIds.resize(static_cast<size_t>(image) + 1);
-            fwIds[static_cast<size_t>(image)].clear();
-            readBuildCount();
-            readFwId();
-            readValuesFromBin(path);
-        }
+        readImage(image);
         reloadPages();
         updateSelectedBins();
 
@@ -221,18 +212,21 @@ int FwRecordController::imageFieldBits(const FwRecord& record) const
     return offlineTableInBytes() && !record.isDefine ? 8 * record.bits : record.bits;
 }
 
-bool FwRecordController::readValuesFromBin(const char* path)
+void FwRecordController::readImage(int image)
 {
     std::lock_guard<std::recursive_mutex> lock(binFileMutex);
+    binTexts.resize(std::max(binTexts.size(), static_cast<size_t>(image) + 1));
+    binTexts[static_cast<size_t>(image)] = BinDisplayText();
+    fwIds.resize(std::max(fwIds.size(), static_cast<size_t>(image) + 1));
+    fwIds[static_cast<size_t>(image)].clear();
+    readBuildCount();
+    readFwId();
     ImageFile file;
-    if (!file.open(path, false))
-        return false;
-    // The image this reading belongs to: the one loaded last.
-    readImageValues(file, workBinPaths.empty() ? 0 : static_cast<int>(workBinPaths.size()) - 1);
-    return true;
+    if (openWorkingCopy(image, false, file))
+        readValuesFromBin(file, image);
 }
 
-void FwRecordController::readImageValues(ImageFile& file, int image)
+void FwRecordController::readValuesFromBin(ImageFile& file, int image)
 {
     std::lock_guard<std::recursive_mutex> lock(binFileMutex);
     table->detach(this);
@@ -373,9 +367,8 @@ void FwRecordController::unloadImages(std::vector<int> images)
     clearHistory();
     binLoaded = !workBinPaths.empty();
     setBinSelection(0);
-    // The pages lose the images' columns.
+    // The pages lose the images' columns (and learn whether any is left).
     rebuildPages();
-    updatePagesBinLoaded(binLoaded);
 }
 
 void FwRecordController::readImagesAgain()
@@ -385,16 +378,7 @@ void FwRecordController::readImagesAgain()
         // As when it was loaded: the image is the current one while its
         // identity, chips and values are read.
         setBinSelection(b + 1);
-        std::lock_guard<std::recursive_mutex> lock(binFileMutex);
-        binTexts.resize(std::max(binTexts.size(), workingCopies.size()));
-        binTexts[static_cast<size_t>(b)] = BinDisplayText();
-        fwIds.resize(std::max(fwIds.size(), workingCopies.size()));
-        fwIds[static_cast<size_t>(b)].clear();
-        readBuildCount();
-        readFwId();
-        ImageFile file;
-        if (openWorkingCopy(b, false, file))
-            readImageValues(file, b);
+        readImage(b);
     }
     setBinSelection(selection <= imageCount() ? selection : 0);
     reloadPages();
@@ -874,9 +858,10 @@ void FwRecordController::writeChangedImages(int index, const std::vector<int>& b
         // The store's notification wrote the selected images already.
         std::vector<int> images;
         for (int b = 0; b < imageCount(); ++b) {
-            const bool had = static_cast<size_t>(b) < before.size();
-            const bool has = static_cast<size_t>(b) < record.values.size();
-            const bool changed = had != has || (has && before[static_cast<size_t>(b)] != record.values[static_cast<size_t>(b)]);
+            const size_t i = static_cast<size_t>(b);
+            const bool had = i < before.size();
+            const bool has = i < record.values.size();
+            const bool changed = had != has || (has && before[i] != record.values[i]);
             if (changed && std::find(selectedBins.begin(), selectedBins.end(), b) == selectedBins.end())
                 images.push_back(b);
         }

@@ -21,9 +21,10 @@ public:
     static EditCommand* ofRamWrite(FwRecordTable* table, int index);
 
     // Keeps the record standing at the index and stores the new one with
-    // notification (images loaded since the edit keep their values). A RAM write entry also shifts the kept record's value
-    // history back one step when both agree in all three RAM texts (see the
-    // .cpp); a plain edit keeps the record as the table held it.
+    // notification (images loaded since the edit keep their values). A RAM
+    // write entry also shifts the kept record's value history back one step
+    // when both agree in all three RAM texts (see the .cpp); a plain edit
+    // keeps the record as the table held it.
     void execute() override;
     // Stores the kept record back with notification; images loaded since it
     // was kept keep their values.

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -60,6 +61,12 @@ inline constexpr long kMaxYAt = 0x8002;
 inline int maxYIn(const Bytes& image)
 {
     return image.at(kMaxYAt) << 8 | image.at(kMaxYAt + 1);
+}
+
+// The bytes an image holds for MaxY = value, by offset.
+inline std::map<long, unsigned char> maxYBytes(int value)
+{
+    return {{kMaxYAt, static_cast<unsigned char>(value >> 8)}, {kMaxYAt + 1, static_cast<unsigned char>(value & 0xFF)}};
 }
 
 // The chip bytes of chipTable's Rx chips.

@@ -11,7 +11,6 @@
 #include "tests/tools/StandInTool.h"
 
 #include <functional>
-#include <map>
 
 namespace {
 
@@ -443,6 +442,14 @@ TEST_F(EditingCommandsTest, UndoAndRedoLeaveEveryImageFileAsTheWindowShowsIt)
         std::vector<int> maxY;   // per image, as shown and saved
     };
     const auto loadMore = [this](const std::string& name) { loadImages("offline_pins.bin", {name}); };
+    // a.bin edited, b.bin loaded, the edit undone, c.bin loaded.
+    const auto undoneThenThirdLoaded = [&] {
+        loadImages("offline_pins.bin", {"a.bin"});
+        editBinValue("MaxY", 802);
+        loadMore("b.bin");
+        click(kUndo);
+        loadMore("c.bin");
+    };
     const Case cases[] = {
         {"undone with the second image chosen",
          [&] {
@@ -491,22 +498,14 @@ TEST_F(EditingCommandsTest, UndoAndRedoLeaveEveryImageFileAsTheWindowShowsIt)
          {802, 800}},
         {"undone, a third image loaded, the first image edited",
          [&] {
-             loadImages("offline_pins.bin", {"a.bin"});
-             editBinValue("MaxY", 802);
-             loadMore("b.bin");
-             click(kUndo);
-             loadMore("c.bin");
+             undoneThenThirdLoaded();
              choose(kImageCombo, 1);
              editBinValue("MaxY", 805);
          },
          {805, 800, 800}},
         {"undone, a third image loaded, every image edited",
          [&] {
-             loadImages("offline_pins.bin", {"a.bin"});
-             editBinValue("MaxY", 802);
-             loadMore("b.bin");
-             click(kUndo);
-             loadMore("c.bin");
+             undoneThenThirdLoaded();
              editBinValue("MaxY", 806);
              click(kUndo);
          },
@@ -534,9 +533,7 @@ TEST_F(EditingCommandsTest, UndoAndRedoLeaveEveryImageFileAsTheWindowShowsIt)
             const std::string name = std::string(1, static_cast<char>('a' + i)) + ".bin";
             const Bytes saved = bytes(name);
             EXPECT_EQ(maxYIn(saved), c.maxY[i]) << name;
-            const std::map<long, unsigned char> maxY{{kMaxYAt, static_cast<unsigned char>(c.maxY[i] >> 8)},
-                                                     {kMaxYAt + 1, static_cast<unsigned char>(c.maxY[i] & 0xFF)}};
-            EXPECT_TRUE(sameImageBytes(saved, savedImage(original, saved, d.controller, maxY))) << name;
+            EXPECT_TRUE(sameImageBytes(saved, savedImage(original, saved, d.controller, maxYBytes(c.maxY[i])))) << name;
         }
         EXPECT_NE(bytes("a.bin"), original) << "the save stamps its count";
     }

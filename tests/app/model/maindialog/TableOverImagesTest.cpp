@@ -83,9 +83,8 @@ TEST_F(TableOverImagesTest, ATableLoadedAgainReadsTheImageAgainAndASaveWritesOnl
         click(kSaveImages);
         EXPECT_TRUE(prompt.texts().empty()) << prompt.texts().front();
         const Bytes saved = bytes("a.bin");
-        const std::map<long, unsigned char> edit{{kMaxYAt, 802 >> 8}, {kMaxYAt + 1, 802 & 0xFF}};
-        EXPECT_TRUE(sameImageBytes(saved, savedImage(original, saved, d.controller,
-                                                     c.edited ? edit : std::map<long, unsigned char>{})));
+        const std::map<long, unsigned char> edits = c.edited ? maxYBytes(802) : std::map<long, unsigned char>{};
+        EXPECT_TRUE(sameImageBytes(saved, savedImage(original, saved, d.controller, edits)));
         EXPECT_NE(saved, original) << "the save stamps its count";
     }
 }
