@@ -91,20 +91,23 @@ public:
     // Off-line table (file types 2, 3 and 5). Replaces the records, or merges
     // into the on-line table's records by name. Loaded images stay loaded and
     // are read again from their working copies under the new table (identity,
-    // chips, values), their unsaved changes kept and still unsaved.
+    // chips, values), their unsaved changes kept and still unsaved. Over
+    // loaded images, a table without registers and a working copy whose size
+    // changed are refused before anything changes. Either kind of table taken
+    // merged empties the command history, as one that replaces the records
+    // does.
     bool loadOfflineTable(const char* path);
     // Before an off-line table is loaded over loaded images: the images the
     // table at `path` would refuse (the checks that loading an image makes:
     // the table's own check, then the image's main-code id), in `refused`.
     // For each one with unsaved changes the user is asked first; a No gives
     // false and an empty list, and nothing may change. The others are named
-    // with their check's message. Nothing is refused when the table would
-    // not be taken at all. The caller unloads the refused images
-    // (unloadImages) before it loads the table.
+    // with their check's message. A table that would not be taken refuses
+    // nothing and asks nothing (its load says why). A working copy whose size
+    // changed since its image was loaded gives false, after the message a
+    // save gives. The caller unloads the refused images (unloadImages)
+    // before it loads the table.
     bool confirmTableOverImages(const char* path, std::vector<int>& refused);
-    // For each loaded image, the message of the first check by which the
-    // table at `path` would refuse it; empty when it would be taken.
-    std::vector<std::string> imageRefusals(const char* path);
     // Unloads the given images: their working copies deleted, their values,
     // columns, identity and chip choices gone, the images after them moved
     // down. The command history goes and every image is selected.
@@ -301,6 +304,8 @@ public:
     // False after a message when the image's MainCodeID does not suit the
     // loaded off-line table.
     bool checkBinMainCodeId(const char* path);
+    // The message checkBinMainCodeId would show; empty when it passes.
+    std::string binMainCodeIdRefusal(const char* path);
     // Loads one image: working copy, value column on every page, identity and
     // values. The caller selects the image about to be loaded first. False,
     // after a message, when the image or its working copy cannot be opened;
@@ -316,7 +321,8 @@ public:
     void readValuesFromBin(ImageFile& file, int image);
     // Reads every loaded image again from its working copy: build count,
     // identity, chip choices and values, each image current in turn; the
-    // selection is kept and the pages reloaded.
+    // selection is kept, the chosen image's chips made current again and the
+    // pages reloaded.
     void readImagesAgain();
     // Why the image's main-code id does not suit a table of that type and
     // main-code id; empty when it does.
@@ -378,6 +384,10 @@ public:
     // the user "The working copy of <path> changed size; nothing was
     // written." each time, and returns false: nothing may be saved from it.
     bool checkWorkingCopySize(int image, long size = -1);
+    // Whether every working copy of `images` still has the size its image had
+    // when it was loaded; the first one that has not is named as a save names
+    // it (checkWorkingCopySize). Burns and table loads over images ask.
+    bool copiesKeepSize(const std::vector<int>& images);
     // The file names of the loaded images whose working copies hold changes
     // that no save has taken, in load order.
     std::vector<std::string> unsavedImageNames();
@@ -629,6 +639,16 @@ private:
     // The same without telling: false when refused, with the message the
     // user would get (empty for none).
     bool tableFits(const RegisterTable& t, bool merge, std::string& message) const;
+    // Whether the off-line table would be taken as the controller stands: an
+    // off-line file type, room for its records, the loaded on-line table's
+    // main-code id when merged, and over loaded images at least one register.
+    // `message`: what the user is told of a refusal (empty for none).
+    bool offlineTableTaken(const RegisterTable& t, std::string& message) const;
+    // For each loaded image, the message of the first check by which table
+    // `t` would refuse it; empty when it would be taken.
+    std::vector<std::string> imageRefusals(const RegisterTable& t);
+    // 0 to imageCount() - 1.
+    std::vector<int> everyImage() const;
     // The records as loading the table would leave them (off-line fields and
     // names only), for the checks made before it is loaded.
     std::vector<FwRecord> recordsAfterLoading(const RegisterTable& t, bool merge) const;
@@ -646,10 +666,6 @@ private:
     // Burning helpers.
     std::string burnImagePath(int image) const;
     int burnChipType(int image) const;
-    // Whether every working copy of `images` still has the size its image had
-    // when it was loaded; the first one that has not is named as a save names
-    // it (checkWorkingCopySize).
-    bool burnCopiesKeepSize(const std::vector<int>& images);
     bool finishBurn(std::unique_ptr<platform::Process> process, int timeoutMs, int pauseMs);
     bool burnBatch(bool firmware, bool saveCopy);
 };

@@ -129,21 +129,16 @@ int FwRecordController::burnChipType(int image) const
     return image >= 0 && static_cast<size_t>(image) < fwIds.size() ? fwIds[static_cast<size_t>(image)].chipType : 0;
 }
 
-bool FwRecordController::burnCopiesKeepSize(const std::vector<int>& images)
-{
-    // A copy cut short, emptied or grown (by an earlier run of the tool) is
-    // no longer the image: flashed, it could leave the controller without
-    // working firmware.
-    return std::all_of(images.begin(), images.end(), [this](int image) { return checkWorkingCopySize(image); });
-}
-
 bool FwRecordController::burn(bool autoBack, bool paramOnly)
 {
     platform::setCurrentDir(toolFolder);
     if (chipModel == kChipVyl)
         return burnCascade(autoBack, paramOnly);
 
-    if (!burnCopiesKeepSize(selectedBins))
+    // A copy cut short, emptied or grown (by an earlier run of the tool) is
+    // no longer the image: flashed, it could leave the controller without
+    // working firmware.
+    if (!copiesKeepSize(selectedBins))
         return false;
     const FwUpdateSettings& settings = burnSettings();
     const std::string& folder = settings.mtu != 0 ? settings.mtuPath : settings.stu;
@@ -185,7 +180,7 @@ bool FwRecordController::burnCascade(bool, bool)
                 std::swap(order[p], order[q]);
         }
     }
-    if (!burnCopiesKeepSize(order))
+    if (!copiesKeepSize(order))
         return false;
     for (int image : order)
         commandLine += " " + platform::quoteArgument(burnImagePath(image));

@@ -78,17 +78,22 @@ std::string FwRecordController::tmpBinaryPath() const
 
 bool FwRecordController::checkBinMainCodeId(const char* path)
 {
-    if (!anyTableLoaded || offlineTableType == 0)
-        return true;
-    ImageFile image;
-    // An image that cannot be read is refused by loadBin with its own message.
-    if (!image.open(path, false))
-        return true;
-    const std::string refusal = mainCodeIdRefusal(image, offlineTableType, mainCodeId);
+    const std::string refusal = binMainCodeIdRefusal(path);
     if (refusal.empty())
         return true;
     prompt.show(refusal);
     return false;
+}
+
+std::string FwRecordController::binMainCodeIdRefusal(const char* path)
+{
+    if (!anyTableLoaded || offlineTableType == 0)
+        return std::string();
+    ImageFile image;
+    // An image that cannot be read is refused by loadBin with its own message.
+    if (!image.open(path, false))
+        return std::string();
+    return mainCodeIdRefusal(image, offlineTableType, mainCodeId);
 }
 
 std::string FwRecordController::mainCodeIdRefusal(ImageFile& image, int tableType, const char* tableMainCodeId)
@@ -381,6 +386,10 @@ void FwRecordController::readImagesAgain()
         readImage(b);
     }
     setBinSelection(selection <= imageCount() ? selection : 0);
+    // Each read made its image's chips current: the chosen image's are again,
+    // as when it is chosen.
+    rxPins.selectForBin(getSelectedBin(0));
+    txPins.selectForBin(getSelectedBin(0));
     reloadPages();
 }
 
@@ -678,6 +687,11 @@ bool FwRecordController::checkWorkingCopySize(int image, long size)
         return true;
     tellCopyFailure(prompt, resizedCopyText(*this, image));
     return false;
+}
+
+bool FwRecordController::copiesKeepSize(const std::vector<int>& images)
+{
+    return std::all_of(images.begin(), images.end(), [this](int image) { return checkWorkingCopySize(image); });
 }
 
 namespace {

@@ -130,6 +130,25 @@ bool FwRecordController::tableFits(const RegisterTable& t, bool merge, std::stri
     return true;
 }
 
+bool FwRecordController::offlineTableTaken(const RegisterTable& t, std::string& message) const
+{
+    message.clear();
+    if (t.fileType != 2 && t.fileType != 3 && t.fileType != 5)
+        return false;
+    if (!tableFits(t, onlineTableLoaded, message))
+        return false;
+    // Loaded images would be left without a record to hold their values.
+    return !binLoaded || storedRegisterCount(t) >= 1;
+}
+
+std::vector<int> FwRecordController::everyImage() const
+{
+    std::vector<int> images(static_cast<std::size_t>(imageCount()));
+    for (int b = 0; b < imageCount(); ++b)
+        images[static_cast<std::size_t>(b)] = b;
+    return images;
+}
+
 std::vector<FwRecord> FwRecordController::recordsAfterLoading(const RegisterTable& t, bool merge) const
 {
     std::vector<FwRecord> records;
@@ -159,17 +178,9 @@ std::vector<FwRecord> FwRecordController::recordsAfterLoading(const RegisterTabl
     return records;
 }
 
-std::vector<std::string> FwRecordController::imageRefusals(const char* path)
+std::vector<std::string> FwRecordController::imageRefusals(const RegisterTable& t)
 {
     std::vector<std::string> refusals(static_cast<std::size_t>(imageCount()));
-    if (!path || !binLoaded)
-        return refusals;
-    ParsedTable parsed(path);
-    const RegisterTable& t = *parsed.table;
-    std::string ignored;
-    // A table that is not taken leaves the images as they are.
-    if ((t.fileType != 2 && t.fileType != 3 && t.fileType != 5) || !tableFits(t, onlineTableLoaded, ignored))
-        return refusals;
     // What loading an image checks: the table as a whole, then the image's
     // main-code id against the table.
     const bool inBytes = t.fileType == 3 || t.fileType == 5;
@@ -190,7 +201,20 @@ std::vector<std::string> FwRecordController::imageRefusals(const char* path)
 bool FwRecordController::confirmTableOverImages(const char* path, std::vector<int>& refused)
 {
     refused.clear();
-    const std::vector<std::string> refusals = imageRefusals(path);
+    if (!path || !binLoaded)
+        return true;
+    ParsedTable parsed(path);
+    const RegisterTable& t = *parsed.table;
+    // A table that is not taken leaves the images as they are: nothing is
+    // asked, and the load itself says why it refuses.
+    std::string ignored;
+    if (!offlineTableTaken(t, ignored))
+        return true;
+    // The images are read again under the table: a working copy whose size
+    // changed would be read past its end. The load is refused as a save is.
+    if (!copiesKeepSize(everyImage()))
+        return false;
+    const std::vector<std::string> refusals = imageRefusals(t);
     for (int b = 0; b < static_cast<int>(refusals.size()); ++b) {
         if (!refusals[static_cast<std::size_t>(b)].empty())
             refused.push_back(b);
@@ -372,11 +396,17 @@ bool FwRecordController::loadOfflineTable(const char* path)
     const RegisterTable& t = *parsed.table;
 
     // Refusals first: nothing may change before them.
-    if (t.fileType != 2 && t.fileType != 3 && t.fileType != 5)
+    std::string refusal;
+    if (!offlineTableTaken(t, refusal)) {
+        if (!refusal.empty())
+            prompt.show(refusal);
         return false;
-    bool merge = onlineTableLoaded;
-    if (!acceptsTable(t, merge))
+    }
+    // Loaded images are read again under the table; a working copy whose
+    // size changed would be read past its end.
+    if (binLoaded && !copiesKeepSize(everyImage()))
         return false;
+    const bool merge = onlineTableLoaded;
     // Temporary files that saves of this table cut short left beside it go.
     platform::removeAbandonedTemporaries(path);
 
@@ -448,6 +478,11 @@ bool FwRecordController::loadOfflineTable(const char* path)
     updatePagesOfflineTableLoaded();
     if (offlineRegisterCount < 1)
         return false;
+    // The history's entries hold the records with the fields of the table
+    // loaded before; undone now, they would put those back. A table that
+    // replaces the records has emptied it already.
+    if (merge)
+        clearHistory();
     setPagesByteMode(byteMode);
     resetFwIds();
     anyTableLoaded = true;
@@ -510,6 +545,10 @@ bool FwRecordController::loadOnlineTable(const char* path)
     updatePagesOnlineTableLoaded();
     if (onlineRegisterCount < 1)
         return false;
+    // As after an off-line table merged in: no entry may put back the fields
+    // of the table loaded before.
+    if (merge)
+        clearHistory();
     setPagesByteMode(byteMode);
     anyTableLoaded = true;
     if (!offlineTableLoaded)

@@ -369,11 +369,12 @@ bool CLundraxDlg::loadTableAndRefresh(const std::string& path, bool online)
     if (online)
         enableAll(controls_, {kConnect, kCloseDevice, kReinitial, kWriteNewValue, kDumpChangedValue}, true);
     else if (controller.isBinLoaded()) {
-        // The images, read again under the table.
+        // The images, read again under the table, with the chosen one's
+        // columns, texts, chips and panel as when it is chosen.
         showImageControls();
         controls_.enable(kImageCombo, true);
         controls_.setCurrent(kImageCombo, controller.binSelection);
-        setImageColumnWidths(controller.binSelection);
+        selectImage(controller.binSelection);
     }
     return true;
 }

@@ -468,6 +468,30 @@ TEST_F(TableLoad, ReloadingTheSameKindReplacesRecordsAndPages)
     EXPECT_EQ(c.ctrlPinCount, 2);
 }
 
+// The history's entries hold records with the fields of the table loaded
+// before: a table merged in empties it, as one that replaces the records does.
+TEST_F(TableLoad, ATableMergedInEmptiesTheHistory)
+{
+    int deleted = 0;   // outlives every controller that holds the commands
+    for (const bool offlineFirst : {true, false}) {
+        SCOPED_TRACE(offlineFirst ? "on-line merged into off-line" : "off-line merged into on-line");
+        controller = std::make_unique<FwRecordController>(prompt, pageFactory());
+        deleted = 0;
+        FwRecordController& c = *controller;
+        auto load = [&c, this](bool offline) {
+            return offline ? c.loadOfflineTable(example("offline_pins.csv").c_str())
+                           : c.loadOnlineTable(example("online.csv").c_str());
+        };
+        ASSERT_TRUE(load(offlineFirst));
+        c.undoStack.push_back(new CountingCommand(&deleted));
+        c.redoStack.push_back(new CountingCommand(&deleted));
+        ASSERT_TRUE(load(!offlineFirst));
+        EXPECT_EQ(deleted, 2);
+        EXPECT_TRUE(c.undoStack.empty());
+        EXPECT_TRUE(c.redoStack.empty());
+    }
+}
+
 TEST_F(TableLoad, ReplacingLoadKeepsControllerAttachedWhileImagesAreLoaded)
 {
     FwRecordController& c = *controller;

@@ -89,10 +89,9 @@ protected:
         prompt.clear();
     }
 
-    // The pin-order table of the image tests (panel 4 x 6, eight ItoOrder and
-    // six TxOrder rows in groups of their own, chips REF and ALT) with the
-    // given images, a.bin, ...
-    void loadPinOrderTable(const std::vector<Bytes>& images)
+    // The pin-order table of the image tests: panel 4 x 6, eight ItoOrder and
+    // six TxOrder rows in groups of their own, chips REF and ALT.
+    static std::string pinOrderTable()
     {
         std::string table = pinTable();
         // Without the records that are there to be refused.
@@ -102,6 +101,13 @@ protected:
         // The orders in the groups whose pages the pin-order dialog reads.
         table.replace(table.find("////Order\n"), 10, "////ITOOrder\n");
         table.insert(table.find("0x00000010,0,1,TxOrder[0]"), "////TxOrder\n");
+        return table;
+    }
+
+    // That table (or the one given), as "pins.csv", with the given images,
+    // a.bin, ...
+    void loadPinOrderTable(const std::vector<Bytes>& images, const std::string& table = pinOrderTable())
+    {
         load(kLoadOfflineTable, {files.write("pins.csv", table)});
         std::vector<std::string> paths;
         for (std::size_t i = 0; i < images.size(); ++i) {
