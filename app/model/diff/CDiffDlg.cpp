@@ -221,12 +221,13 @@ void CDiffDlg::loadTable(int side)
             if (static_cast<std::size_t>(*it) < loaded.size())
                 loaded.erase(loaded.begin() + *it);
         }
-        controls_.setText(imageNameField(side), loaded.empty() ? std::string() : platform::fileNameOfPath(loaded.back()));
     }
     pathsOf(side).table = *path;
     controls_.setText(tableNameField(side), platform::fileNameOfPath(*path));
     // The controller tells the user what it refuses.
     controller->loadOfflineTable(path->c_str());
+    showLastImage(side);
+    refreshRows(side);
 }
 
 void CDiffDlg::loadImage(int side)
@@ -240,13 +241,25 @@ void CDiffDlg::loadImage(int side)
     if (!path)
         return;
     pathsOf(side).image = *path;
-    controls_.setText(imageNameField(side), platform::fileNameOfPath(*path));
     // An image that did not load is not matched with a table.
-    if (!loadImageFile(*controller, *path))
-        return;
-    pathsOf(side).loaded.push_back(*path);
-    if (!controller->isOfflineTableLoaded())
-        offerMatchingTable(side, *path);
+    if (loadImageFile(*controller, *path)) {
+        pathsOf(side).loaded.push_back(*path);
+        if (!controller->isOfflineTableLoaded())
+            offerMatchingTable(side, *path);
+    }
+    // Taken or refused, the side goes on with the image it loaded last.
+    showLastImage(side);
+    refreshRows(side);
+}
+
+void CDiffDlg::showLastImage(int side)
+{
+    FwRecordController& controller = *controllerOfSide(side);
+    const int images = controller.imageCount();
+    controller.setBinSelection(images);
+    controller.rxPins.selectForBin(images - 1);
+    controller.txPins.selectForBin(images - 1);
+    controls_.setText(imageNameField(side), images > 0 ? controller.binNames.back() : std::string());
 }
 
 bool CDiffDlg::loadImageFile(FwRecordController& controller, const std::string& path)
@@ -292,7 +305,13 @@ void CDiffDlg::reloadImages(int side)
     FwRecordController& controller = *controllerOfSide(side);
     std::vector<std::string> back;
     for (const std::string& image : pathsOf(side).loaded) {
-        if (loadImageFile(controller, image))
+        // Each was loaded before: a refusal names the image it drops.
+        if (const std::string refusal = controller.binMainCodeIdRefusal(image.c_str()); !refusal.empty()) {
+            prompt_.show("The image " + platform::fileNameOfPath(image) + " is no longer loaded:\n" + refusal);
+            continue;
+        }
+        controller.setBinSelection(controller.imageCount() + 1);
+        if (controller.loadBin(image.c_str()))
             back.push_back(image);
     }
     pathsOf(side).loaded = std::move(back);
@@ -318,12 +337,14 @@ std::vector<CDiffDlg::Entry> CDiffDlg::entriesOf(FwRecordController& controller)
 {
     const int image = controller.getSelectedBin(0);
     std::vector<Entry> entries;
+    std::unordered_map<std::string, int> seen;
     controller.getRecordTable()->withRecords([&](const FwRecord* records, int count) {
         entries.reserve(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i) {
             const FwRecord& r = records[i];
             Entry e;
             e.name = textOf(r.name);
+            e.occurrence = seen[e.name]++;
             e.passes = filter_.empty() || lowerCase(e.name).find(filter_) != std::string::npos;
             e.value = shownValue(r, image);
             e.serial = r.serialNum;
@@ -350,6 +371,11 @@ int CDiffDlg::addRow(const Entry* experimentalEntry, const Entry* controlEntry)
     } else {
         list_.setCell(row, kColControlSerial, "-1");
     }
+    RowKey key;
+    key.name = experimentalEntry ? experimentalEntry->name : controlEntry->name;
+    key.experimental = experimentalEntry ? experimentalEntry->occurrence : -1;
+    key.control = controlEntry ? controlEntry->occurrence : -1;
+    rowKeys_.push_back(std::move(key));   // rows are only ever appended
     ++rowCount_;
     return row;
 }
@@ -375,6 +401,7 @@ void CDiffDlg::runDiff()
 
     list_.beginBatch();
     list_.deleteAllRows();
+    rowKeys_.clear();
     rowCount_ = 0;
     // Pairs: the first control record of the same name, or with Only Diff
     // the first whose value differs; every record passed on the way counts
@@ -438,22 +465,75 @@ FwRecordController* CDiffDlg::controllerOfSide(int side)
     return nullptr;
 }
 
-int CDiffDlg::recordOfRow(int row, int side)
+CDiffDlg::RecordsByName::RecordsByName(const FwRecordController& controller)
 {
-    const int serial = serialOfRow(row, side);
-    FwRecordController* controller = controllerOfSide(side);
-    if (serial < 0 || !controller)
-        return -1;
-    return controller->indexOfSerialNum(serial);
+    controller.getRecordTable()->withRecords([this](const FwRecord* records, int count) {
+        for (int i = 0; i < count; ++i)
+            byName_[textOf(records[i].name)].push_back(i);
+    });
 }
 
-bool CDiffDlg::rowValueEditable(int row, int side)
+int CDiffDlg::RecordsByName::find(const std::string& name, int occurrence) const
 {
-    const int index = recordOfRow(row, side);
-    if (index < 0)
+    const auto it = byName_.find(name);
+    if (it == byName_.end() || occurrence < 0 || static_cast<std::size_t>(occurrence) >= it->second.size())
+        return -1;
+    return it->second[static_cast<std::size_t>(occurrence)];
+}
+
+int CDiffDlg::recordOfRow(int row, int side)
+{
+    FwRecordController* controller = controllerOfSide(side);
+    if (!controller)
+        return kNoRecord;
+    return recordOfRow(row, side, RecordsByName(*controller));
+}
+
+int CDiffDlg::recordOfRow(int row, int side, const RecordsByName& records) const
+{
+    if (row < 0 || static_cast<std::size_t>(row) >= rowKeys_.size())
+        return kNoRecord;
+    const RowKey& key = rowKeys_[static_cast<std::size_t>(row)];
+    const int occurrence = side == kExperimentalSide ? key.experimental : side == kControlSide ? key.control : -1;
+    if (occurrence < 0)
+        return kNoRecord;
+    const int index = records.find(key.name, occurrence);
+    return index < 0 ? kGone : index;
+}
+
+bool CDiffDlg::valueEditable(int side, int index)
+{
+    if (index == kNoRecord)
         return true;
+    if (index < 0)
+        return false;
     FwRecordController& controller = *controllerOfSide(side);
     return hasShownValue(controller.getRecord(index), controller.getSelectedBin(0));
+}
+
+void CDiffDlg::refreshRows(int side)
+{
+    FwRecordController& controller = *controllerOfSide(side);
+    if (rowKeys_.empty())
+        return;
+    const RecordsByName records(controller);
+    const int image = controller.getSelectedBin(0);
+    const int serialColumn = side == kExperimentalSide ? kColExperimentalSerial : kColControlSerial;
+    list_.beginBatch();
+    for (int row = 0; row < static_cast<int>(rowKeys_.size()); ++row) {
+        const int index = recordOfRow(row, side, records);
+        if (index == kNoRecord)
+            continue;
+        if (index == kGone) {
+            list_.setCell(row, side, std::string());
+            list_.setCell(row, serialColumn, "-1");
+            continue;
+        }
+        const FwRecord record = controller.getRecord(index);
+        list_.setCell(row, side, std::to_string(shownValue(record, image)));
+        list_.setCell(row, serialColumn, serialText(record.serialNum));
+    }
+    list_.endBatch();
 }
 
 // ---------------------------------------------------------------------------
@@ -480,6 +560,15 @@ void CDiffDlg::editSelectedRow()
     const int row = list_.firstSelected();
     if (row < 0)
         return;
+    // A side whose table no longer holds the row's parameter takes no value.
+    for (const int gone : {kExperimentalSide, kControlSide}) {
+        if (recordOfRow(row, gone) == kGone) {
+            prompt_.show(std::string("The ") + (gone == kExperimentalSide ? "experimental" : "control")
+                         + " group no longer has the Param. " + list_.cell(row, kColName)
+                         + "; Start Diff compares the groups as they are now.");
+            return;
+        }
+    }
     int side = kExperimentalSide;
     int index = recordOfRow(row, side);
     if (index < 0) {
@@ -489,8 +578,9 @@ void CDiffDlg::editSelectedRow()
     if (index < 0)
         return;
     // Neither a define nor a value that no image holds can be edited.
-    if (isDefineGroup(controllerOfSide(side)->getRecord(index)) || !rowValueEditable(row, kExperimentalSide)
-        || !rowValueEditable(row, kControlSide)) {
+    if (isDefineGroup(controllerOfSide(side)->getRecord(index))
+        || !valueEditable(kExperimentalSide, recordOfRow(row, kExperimentalSide))
+        || !valueEditable(kControlSide, recordOfRow(row, kControlSide))) {
         prompt_.show("The Param. is uneditable!!");
         return;
     }
@@ -521,13 +611,18 @@ void CDiffDlg::copyAcross(int from)
         return;
     }
     const int to = otherSide(from);
+    const RecordsByName sourceRecords(*source);
+    const RecordsByName targetRecords(*controllerOfSide(to));
     bool refused = false;
     for (const int row : list_.selectedRows()) {
-        const int index = recordOfRow(row, from);
-        if (index < 0)
+        const int index = recordOfRow(row, from, sourceRecords);
+        if (index == kNoRecord)
             continue;
-        // Defines are not copied, nor values that no image holds.
-        if (isDefineGroup(source->getRecord(index)) || !rowValueEditable(row, from) || !rowValueEditable(row, to)) {
+        // Defines are not copied, nor values that no image holds, nor a
+        // parameter a side's table no longer has.
+        const int target = recordOfRow(row, to, targetRecords);
+        if (index == kGone || isDefineGroup(source->getRecord(index)) || !valueEditable(from, index)
+            || !valueEditable(to, target)) {
             refused = true;
             continue;
         }

@@ -27,6 +27,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CDiffDlg : public ModelessForm {
@@ -116,8 +117,11 @@ public:
 
     // Sets the value of the row's record on `side` in that side's shown
     // image, stores it with notification (the working copy follows) and shows
-    // it in the row. Nothing happens for a side without a record in the row
-    // or a record without a value for that image.
+    // it in the row. The row's record is the side's record of the row's name
+    // as the side holds it now (the same occurrence of the name as when
+    // Start Diff made the row), so a table loaded on the side since is
+    // reached too. Nothing happens for a side without a record in the row or
+    // a record without a value for that image.
     void setDiffValue(int row, int side, int value);
     // The SerialNum of the row's record on `side`; -1 for none (also for a
     // row that does not exist and any other side).
@@ -143,10 +147,35 @@ private:
     // What a row shows of one record, with the key back to it.
     struct Entry {
         std::string name;
+        int occurrence = 0;       // records of the same name before it
         bool passes = true;       // the name contains the filter
         int value = 0;            // shown value
         int serial = 0;
     };
+
+    // What leads a row back to its records whatever a side loads after
+    // Start Diff: the name, and on each side which record of that name the
+    // row showed (-1: none).
+    struct RowKey {
+        std::string name;
+        int experimental = -1;
+        int control = -1;
+    };
+
+    // A side's records by name, in table order.
+    class RecordsByName {
+    public:
+        explicit RecordsByName(const FwRecordController& controller);
+        // The index of the `occurrence`-th record named `name`; -1 for none.
+        int find(const std::string& name, int occurrence) const;
+
+    private:
+        std::unordered_map<std::string, std::vector<int>> byName_;
+    };
+
+    // What recordOfRow finds besides an index.
+    static constexpr int kNoRecord = -1;   // the row has no record on that side
+    static constexpr int kGone = -2;       // the side no longer has the row's record
 
     void createControls();
     // Loading an image file into a group once it is chosen: the main-code id
@@ -166,11 +195,21 @@ private:
     // compared.
     std::string diffRefusal() const;
     int addRow(const Entry* experimental, const Entry* control);
-    // The side's record of the row (index into its table), -1 for none.
+    // The side's record of the row as the side holds it now (index into its
+    // table), kNoRecord or kGone.
     int recordOfRow(int row, int side);
-    // The record of the row on that side has a value for the side's shown
-    // image (true when the side has no record in the row).
-    bool rowValueEditable(int row, int side);
+    int recordOfRow(int row, int side, const RecordsByName& records) const;
+    // The side's record `index` (from recordOfRow) has a value for the
+    // side's shown image: true for kNoRecord, false for kGone.
+    bool valueEditable(int side, int index);
+    // After a load on a side: it shows, takes copies into and saves the image
+    // it loaded last that is still loaded, and its image field names that
+    // image (empty when none is left).
+    void showLastImage(int side);
+    // After a load on a side: the rows show that side's records as it holds
+    // them now (value and SerialNum); a record it no longer has leaves its
+    // cells empty and "-1".
+    void refreshRows(int side);
     int otherSide(int side) const { return side == kExperimentalSide ? kControlSide : kExperimentalSide; }
 
     // The paths last chosen for one side, and its two name fields.
@@ -208,6 +247,7 @@ private:
     ReportGrid list_;
     std::vector<unsigned char> controlMatched_;
     std::vector<unsigned char> experimentalMatched_;
+    std::vector<RowKey> rowKeys_;   // one per row of the list
     int rowCount_ = 0;
     std::string filter_;
     bool onlyDiff_ = false;

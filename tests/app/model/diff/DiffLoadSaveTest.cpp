@@ -72,7 +72,7 @@ TEST_F(DiffTest, AnImageIsRefusedBeforeItIsLoaded)
     EXPECT_FALSE(dlg->experimental.isBinLoaded());
 
     // A bit table refuses an image whose main-code id does not end in 1: the
-    // name is shown, the image not loaded, no table offered.
+    // image is not loaded, its name not shown, no table offered.
     fresh();
     const std::string bits = "Lundrax,,,,,\n\nStart Address,00001000,,ID Address,00000f00,16,MainCodeID,00 01 02 00,"
                              "BuildTime,2026.1115.0915\n"
@@ -82,7 +82,8 @@ TEST_F(DiffTest, AnImageIsRefusedBeforeItIsLoaded)
     ASSERT_TRUE(dlg->control.isOfflineTableLoaded()) << testing::PrintToString(prompt.texts());
     loadImage(kRight, write("right/right.bin", imageWithIdentity({0, 1, 2, 0}, kTableBuildTime)));
     EXPECT_EQ(prompt.texts(), std::vector<std::string>{"The last byte of MainCodeID in Bin is not equal to 1!"});
-    EXPECT_EQ(dlg->controls().text(CDiffDlg::kControlImageName), "right.bin");
+    EXPECT_EQ(dlg->controls().text(CDiffDlg::kControlImageName), "");
+    EXPECT_EQ(dlg->imagePath(kRight), path("right/right.bin"));
     EXPECT_FALSE(dlg->control.isBinLoaded());
     EXPECT_FALSE(std::filesystem::exists(path("right/tmpBinary_right.bin")));
 }
@@ -290,7 +291,7 @@ TEST_F(DiffTest, ASideThatTakesTheOfferedTableKeepsEveryImageItHeld)
         {"a.bin removed", byteTable(kLeftRegisters), with(b, {{0, 33}}), true, {"b.bin"},
          {"Can not open the firmware image " + path("left/a.bin") + "."}, true},
         {"a.bin's main-code id refused", bits, imageWithIdentity({0, 1, 2, 0}, {}), false, {"b.bin"},
-         {"The last byte of MainCodeID in Bin is not equal to 1!"}, true},
+         {"The image a.bin is no longer loaded:\nThe last byte of MainCodeID in Bin is not equal to 1!"}, true},
         {"the table refused", "no register table\n", with(b, {{0, 33}}), false, {"a.bin", "b.bin"}, {}, false},
     };
     for (const Case& c : cases) {
