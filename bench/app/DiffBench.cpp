@@ -1,12 +1,13 @@
 // The comparison list over two full tables with an image each: a run as Start
-// Diff makes it (1600 pairs), and as each keystroke in the filter makes it,
-// against reading every record of both tables once.
+// Diff makes it (1600 pairs), as each keystroke in the filter makes it, and a
+// copy of every row across, against reading every record of both tables once.
 
 #include "app/model/diff/CDiffDlg.h"
 #include "bench/app/FullTables.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -74,6 +75,26 @@ void BM_FilterKeystrokeOnFullTables(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 1600);
 }
 BENCHMARK(BM_FilterKeystrokeOnFullTables)->Unit(benchmark::kMillisecond);
+
+// "Copy  -->" with every row selected: each row finds its records on both
+// sides by name, and each copied value goes into the control image.
+void BM_CopyEveryRowAcrossFullTables(benchmark::State& state)
+{
+    SilentPrompt prompt;
+    InlineDispatcher ui;
+    std::unique_ptr<CDiffDlg> dlg = loadedWindow(prompt, ui);
+    dlg->userClicked(CDiffDlg::kStartDiff);
+    std::vector<int> rows(static_cast<std::size_t>(dlg->list().rowCount()));
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        rows[r] = static_cast<int>(r);
+    dlg->list().selectOnly(rows);
+    for (auto _ : state)
+        dlg->userClicked(CDiffDlg::kCopyToControl);
+    if (dlg->list().cell(0, CDiffDlg::kColControlValue) != dlg->list().cell(0, CDiffDlg::kColExperimentalValue))
+        state.SkipWithError("the first row was not copied");
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(rows.size()));
+}
+BENCHMARK(BM_CopyEveryRowAcrossFullTables)->Unit(benchmark::kMillisecond);
 
 // Reference: every record of both tables copied out once.
 void BM_ReadBothFullTables(benchmark::State& state)

@@ -131,6 +131,12 @@ int FwRecordController::getSelectedBin(int i) const
     return selectedBins[i];
 }
 
+void FwRecordController::selectChipsOf(int image)
+{
+    rxPins.selectForBin(image);
+    txPins.selectForBin(image);
+}
+
 // ---- Pages ----
 
 std::vector<ParameterPage*> FwRecordController::allPages() const

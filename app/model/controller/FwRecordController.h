@@ -222,6 +222,9 @@ public:
     void setSelectedBins(const std::vector<int>& bins);
     // Entry i of the selected images; -1 when there is no such entry.
     int getSelectedBin(int i) const;
+    // Makes the Rx and Tx chips recorded for `image` current (nothing for an
+    // image without a recorded chip).
+    void selectChipsOf(int image);
 
     // ---- Pages ----
     // Creates the page `name` showing `group` (empty: every record) unless a

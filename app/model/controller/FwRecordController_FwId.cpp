@@ -284,8 +284,7 @@ bool FwRecordController::stampBuildTime(int selection)
     const int b = getSelectedBin(selection);
     if (b < 0 || static_cast<size_t>(b) >= fwIds.size())
         return false;
-    rxPins.selectForBin(b);
-    txPins.selectForBin(b);
+    selectChipsOf(b);
     FwIdRecord copy = fwIds[static_cast<size_t>(b)];
     copy.setBuildTime(platform::localTime());
     fwIds[static_cast<size_t>(b)] = copy;

@@ -388,8 +388,7 @@ void FwRecordController::readImagesAgain()
     setBinSelection(selection <= imageCount() ? selection : 0);
     // Each read made its image's chips current: the chosen image's are again,
     // as when it is chosen.
-    rxPins.selectForBin(getSelectedBin(0));
-    txPins.selectForBin(getSelectedBin(0));
+    selectChipsOf(getSelectedBin(0));
     reloadPages();
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -257,8 +258,7 @@ void CDiffDlg::showLastImage(int side)
     FwRecordController& controller = *controllerOfSide(side);
     const int images = controller.imageCount();
     controller.setBinSelection(images);
-    controller.rxPins.selectForBin(images - 1);
-    controller.txPins.selectForBin(images - 1);
+    controller.selectChipsOf(images - 1);
     controls_.setText(imageNameField(side), images > 0 ? controller.binNames.back() : std::string());
 }
 
@@ -541,7 +541,11 @@ void CDiffDlg::refreshRows(int side)
 
 void CDiffDlg::setDiffValue(int row, int side, int value)
 {
-    const int index = recordOfRow(row, side);
+    storeValue(row, side, recordOfRow(row, side), value);
+}
+
+void CDiffDlg::storeValue(int row, int side, int index, int value)
+{
     if (index < 0)
         return;
     FwRecordController& controller = *controllerOfSide(side);
@@ -560,27 +564,23 @@ void CDiffDlg::editSelectedRow()
     const int row = list_.firstSelected();
     if (row < 0)
         return;
+    const int left = recordOfRow(row, kExperimentalSide);
+    const int right = recordOfRow(row, kControlSide);
     // A side whose table no longer holds the row's parameter takes no value.
-    for (const int gone : {kExperimentalSide, kControlSide}) {
-        if (recordOfRow(row, gone) == kGone) {
-            prompt_.show(std::string("The ") + (gone == kExperimentalSide ? "experimental" : "control")
-                         + " group no longer has the Param. " + list_.cell(row, kColName)
+    for (const auto [gone, name] : {std::pair{left, "experimental"}, std::pair{right, "control"}}) {
+        if (gone == kGone) {
+            prompt_.show(std::string("The ") + name + " group no longer has the Param. " + list_.cell(row, kColName)
                          + "; Start Diff compares the groups as they are now.");
             return;
         }
     }
-    int side = kExperimentalSide;
-    int index = recordOfRow(row, side);
-    if (index < 0) {
-        side = kControlSide;
-        index = recordOfRow(row, side);
-    }
+    const int side = left >= 0 ? kExperimentalSide : kControlSide;
+    const int index = left >= 0 ? left : right;
     if (index < 0)
         return;
     // Neither a define nor a value that no image holds can be edited.
-    if (isDefineGroup(controllerOfSide(side)->getRecord(index))
-        || !valueEditable(kExperimentalSide, recordOfRow(row, kExperimentalSide))
-        || !valueEditable(kControlSide, recordOfRow(row, kControlSide))) {
+    if (isDefineGroup(controllerOfSide(side)->getRecord(index)) || !valueEditable(kExperimentalSide, left)
+        || !valueEditable(kControlSide, right)) {
         prompt_.show("The Param. is uneditable!!");
         return;
     }
@@ -588,17 +588,16 @@ void CDiffDlg::editSelectedRow()
     form.experimentValue = numbertext::leadingDecimal(list_.cell(row, kColExperimentalValue));
     form.controlValue = numbertext::leadingDecimal(list_.cell(row, kColControlValue));
     // Each value must fit its side's field in the image (none: no record).
-    auto fieldBits = [this, row](int side) {
-        const int record = recordOfRow(row, side);
+    auto fieldBits = [this](int side, int record) {
         FwRecordController& controller = *controllerOfSide(side);
         return record < 0 ? 0 : controller.imageFieldBits(controller.getRecord(record));
     };
-    form.experimentBits = fieldBits(kExperimentalSide);
-    form.controlBits = fieldBits(kControlSide);
+    form.experimentBits = fieldBits(kExperimentalSide, left);
+    form.controlBits = fieldBits(kControlSide, right);
     if (prompt_.runModal(form) != PromptAnswer::Ok)
         return;
-    setDiffValue(row, kExperimentalSide, form.experimentValue);
-    setDiffValue(row, kControlSide, form.controlValue);
+    storeValue(row, kExperimentalSide, left, form.experimentValue);
+    storeValue(row, kControlSide, right, form.controlValue);
 }
 
 void CDiffDlg::copyAcross(int from)
@@ -626,7 +625,7 @@ void CDiffDlg::copyAcross(int from)
             refused = true;
             continue;
         }
-        setDiffValue(row, to, numbertext::leadingDecimal(list_.cell(row, from)));
+        storeValue(row, to, target, numbertext::leadingDecimal(list_.cell(row, from)));
     }
     if (refused)
         prompt_.show("Some Params are uncopyable!!");

@@ -202,6 +202,8 @@ private:
     // The side's record `index` (from recordOfRow) has a value for the
     // side's shown image: true for kNoRecord, false for kGone.
     bool valueEditable(int side, int index);
+    // setDiffValue with the side's record already found (recordOfRow).
+    void storeValue(int row, int side, int index, int value);
     // After a load on a side: it shows, takes copies into and saves the image
     // it loaded last that is still loaded, and its image field names that
     // image (empty when none is left).

@@ -496,8 +496,7 @@ void CLundraxDlg::selectImage(int selection)
     setImageColumnWidths(selection);
     controller.setBinSelection(selection);
     const int image = controller.getSelectedBin(0);
-    controller.rxPins.selectForBin(image);
-    controller.txPins.selectForBin(image);
+    controller.selectChipsOf(image);
     selectCurrentChip(controls_, kRxChip, controller.rxPins);
     selectCurrentChip(controls_, kTxChip, controller.txPins);
     showImageTexts();
@@ -698,8 +697,7 @@ void CLundraxDlg::editFwId()
     const int images = static_cast<int>(controller.binNames.size());
     for (int i = 0; i < images; ++i) {
         const int image = controller.getSelectedBin(i);
-        controller.rxPins.selectForBin(image);
-        controller.txPins.selectForBin(image);
+        controller.selectChipsOf(image);
         controller.writeFwIdCommonFields(edited, image);
         controller.readFwIdOfBin(image);
     }
