@@ -2,6 +2,7 @@
 
 #include "app/model/dialogs/CloseQuestion.h"
 #include "app/model/dialogs/DiffParmEditForm.h"
+#include "app/model/dialogs/ValueRange.h"
 #include "app/model/text/NumberText.h"
 #include "platform/Paths.h"
 
@@ -375,6 +376,7 @@ int CDiffDlg::addRow(const Entry* experimentalEntry, const Entry* controlEntry)
     key.name = experimentalEntry ? experimentalEntry->name : controlEntry->name;
     key.experimental = experimentalEntry ? experimentalEntry->occurrence : -1;
     key.control = controlEntry ? controlEntry->occurrence : -1;
+    rowsOfName_[key.name].push_back(row);
     rowKeys_.push_back(std::move(key));   // rows are only ever appended
     ++rowCount_;
     return row;
@@ -402,6 +404,7 @@ void CDiffDlg::runDiff()
     list_.beginBatch();
     list_.deleteAllRows();
     rowKeys_.clear();
+    rowsOfName_.clear();
     rowCount_ = 0;
     // Pairs: the first control record of the same name, or with Only Diff
     // the first whose value differs; every record passed on the way counts
@@ -494,7 +497,7 @@ int CDiffDlg::recordOfRow(int row, int side, const RecordsByName& records) const
     if (row < 0 || static_cast<std::size_t>(row) >= rowKeys_.size())
         return kNoRecord;
     const RowKey& key = rowKeys_[static_cast<std::size_t>(row)];
-    const int occurrence = side == kExperimentalSide ? key.experimental : side == kControlSide ? key.control : -1;
+    const int occurrence = key.occurrence(side);
     if (occurrence < 0)
         return kNoRecord;
     const int index = records.find(key.name, occurrence);
@@ -509,6 +512,20 @@ bool CDiffDlg::valueEditable(int side, int index)
         return false;
     FwRecordController& controller = *controllerOfSide(side);
     return hasShownValue(controller.getRecord(index), controller.getSelectedBin(0));
+}
+
+int CDiffDlg::fieldBits(int side, int index)
+{
+    if (index < 0)
+        return 0;
+    FwRecordController& controller = *controllerOfSide(side);
+    return controller.imageFieldBits(controller.getRecord(index));
+}
+
+bool CDiffDlg::fitsField(int side, int index, int value)
+{
+    const auto range = imageValueRange(fieldBits(side, index));
+    return !range || range->contains(value);
 }
 
 void CDiffDlg::refreshRows(int side)
@@ -556,7 +573,22 @@ void CDiffDlg::storeValue(int row, int side, int index, int value)
         return;
     record.values[static_cast<std::size_t>(image)] = value;
     controller.getRecordTable()->setRecord(index, record, true);
-    list_.setCell(row, side, std::to_string(value));
+    // Every row that shows this record shows its new value: a name the other
+    // side holds twice pairs both of its records with this one.
+    const RowKey& key = rowKeys_[static_cast<std::size_t>(row)];
+    const int occurrence = key.occurrence(side);
+    for (const int shown : rowsOfName_[key.name]) {
+        if (rowKeys_[static_cast<std::size_t>(shown)].occurrence(side) == occurrence)
+            list_.setCell(shown, side, std::to_string(value));
+    }
+}
+
+int CDiffDlg::recordValue(int side, int index)
+{
+    if (index < 0)
+        return 0;
+    FwRecordController& controller = *controllerOfSide(side);
+    return shownValue(controller.getRecord(index), controller.getSelectedBin(0));
 }
 
 void CDiffDlg::editSelectedRow()
@@ -585,13 +617,9 @@ void CDiffDlg::editSelectedRow()
         return;
     }
     DiffParmEditForm form(prompt_);
-    form.experimentValue = numbertext::leadingDecimal(list_.cell(row, kColExperimentalValue));
-    form.controlValue = numbertext::leadingDecimal(list_.cell(row, kColControlValue));
+    form.experimentValue = recordValue(kExperimentalSide, left);
+    form.controlValue = recordValue(kControlSide, right);
     // Each value must fit its side's field in the image (none: no record).
-    auto fieldBits = [this](int side, int record) {
-        FwRecordController& controller = *controllerOfSide(side);
-        return record < 0 ? 0 : controller.imageFieldBits(controller.getRecord(record));
-    };
     form.experimentBits = fieldBits(kExperimentalSide, left);
     form.controlBits = fieldBits(kControlSide, right);
     if (prompt_.runModal(form) != PromptAnswer::Ok)
@@ -625,7 +653,13 @@ void CDiffDlg::copyAcross(int from)
             refused = true;
             continue;
         }
-        storeValue(row, to, target, numbertext::leadingDecimal(list_.cell(row, from)));
+        // Nor a number the target's field cannot hold, as the editor refuses it.
+        const int value = recordValue(from, index);
+        if (!fitsField(to, target, value)) {
+            refused = true;
+            continue;
+        }
+        storeValue(row, to, target, value);
     }
     if (refused)
         prompt_.show("Some Params are uncopyable!!");

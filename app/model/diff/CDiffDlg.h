@@ -111,13 +111,15 @@ public:
     // Start Diff: checks both groups, then fills the list.
     void runDiff();
     void editSelectedRow();
-    // Copies the selected rows' values from `from` to the other side.
+    // Copies the selected rows' values from `from` to the other side; a
+    // define, a value no image holds and a number the target's field cannot
+    // hold are not copied, and the user is told once.
     void copyAcross(int from);
     void saveImage(FwRecordController& controller);
 
     // Sets the value of the row's record on `side` in that side's shown
     // image, stores it with notification (the working copy follows) and shows
-    // it in the row. The row's record is the side's record of the row's name
+    // it in every row that shows that record. The row's record is the side's record of the row's name
     // as the side holds it now (the same occurrence of the name as when
     // Start Diff made the row), so a table loaded on the side since is
     // reached too. Nothing happens for a side without a record in the row or
@@ -160,6 +162,11 @@ private:
         std::string name;
         int experimental = -1;
         int control = -1;
+
+        int occurrence(int side) const
+        {
+            return side == kExperimentalSide ? experimental : side == kControlSide ? control : -1;
+        }
     };
 
     // A side's records by name, in table order.
@@ -202,7 +209,17 @@ private:
     // The side's record `index` (from recordOfRow) has a value for the
     // side's shown image: true for kNoRecord, false for kGone.
     bool valueEditable(int side, int index);
-    // setDiffValue with the side's record already found (recordOfRow).
+    // The width in bits of the side's record `index` in its image; 0 for no
+    // record or no limit.
+    int fieldBits(int side, int index);
+    // Whether the side's record `index` can hold `value` in its image, as
+    // the editor allows it (true for no record).
+    bool fitsField(int side, int index, int value);
+    // The value the side's record `index` holds for the shown image (0 for no
+    // record), as its rows show it.
+    int recordValue(int side, int index);
+    // setDiffValue with the side's record already found (recordOfRow); every
+    // row that shows the record shows the value.
     void storeValue(int row, int side, int index, int value);
     // After a load on a side: it shows, takes copies into and saves the image
     // it loaded last that is still loaded, and its image field names that
@@ -250,6 +267,9 @@ private:
     std::vector<unsigned char> controlMatched_;
     std::vector<unsigned char> experimentalMatched_;
     std::vector<RowKey> rowKeys_;   // one per row of the list
+    // The rows of each name; those with the same occurrence on a side show
+    // one record of that side.
+    std::unordered_map<std::string, std::vector<int>> rowsOfName_;
     int rowCount_ = 0;
     std::string filter_;
     bool onlyDiff_ = false;
