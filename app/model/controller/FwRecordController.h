@@ -344,9 +344,12 @@ public:
     void writeRecordToBins(int index);
     // The same for the given images, selected or not.
     void writeRecordToImages(int index, const std::vector<int>& images);
-    // Writes every shown record's value of `image` into its working copy,
-    // which is then in step again. False when that fails.
-    bool writeAllValuesToBin(int image);
+    // Writes the values of every record the window has written into
+    // `image`'s working copy since the image was read (those its copy may
+    // have missed) once more; the copy is then in step again and holds the
+    // image as read plus those edits, no other byte changed. False when that
+    // fails.
+    bool writeEditsToBin(int image);
     // Opens the working copy of `image` through the descriptor held for it,
     // after the words a batch has collected are written.
     bool openWorkingCopy(int image, bool writable, ImageFile& file);
@@ -434,8 +437,8 @@ public:
     // Build count + 1, build time, then the working copy replaces `path`
     // atomically (a link's target, the link staying). A working copy whose
     // size changed since its image was loaded is refused before anything is
-    // written (checkWorkingCopySize). A working copy out of step gets every
-    // value written again first. Nonzero on success, and the image counts as
+    // written (checkWorkingCopySize). A working copy out of step gets the
+    // window's edits written again first (writeEditsToBin). Nonzero on success, and the image counts as
     // saved; on failure `path`, the build count and whether the image counts
     // as saved are as before.
     int saveBin(const char* path, int selection);
@@ -614,6 +617,13 @@ private:
     std::vector<ImageWordWrite> wordWritesOf(int index, const std::vector<int>& images);
     // Writes what a batch has collected (binFileMutex held).
     void writePendingWords();
+    // Puts the words of `writes` meant for `image` into its working copy,
+    // read once and written once; whether the write counts as done
+    // (checkWorkingCopyWrite).
+    bool writeWordsInto(int image, const std::vector<ImageWordWrite>& writes);
+    // Remembers that the records at the table indices were written into the
+    // images (WorkingCopy::editedSerials).
+    void noteWritten(const std::vector<int>& indices, const std::vector<int>& images);
     // Pops the newest command of a stack under the history lock; nullptr when
     // it is empty.
     Command* popCommand(std::deque<Command*>& stack);

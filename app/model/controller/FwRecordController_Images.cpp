@@ -227,8 +227,14 @@ void FwRecordController::readImage(int image)
     readBuildCount();
     readFwId();
     ImageFile file;
-    if (openWorkingCopy(image, false, file))
-        readValuesFromBin(file, image);
+    if (!openWorkingCopy(image, false, file))
+        return;
+    readValuesFromBin(file, image);
+    // The records now hold what the copy holds: no edit of theirs is missing
+    // from it.
+    WorkingCopy& copy = workingCopies[static_cast<size_t>(image)];
+    copy.editedSerials.clear();
+    copy.outOfStep = false;
 }
 
 void FwRecordController::readValuesFromBin(ImageFile& file, int image)
@@ -570,19 +576,41 @@ void FwRecordController::writePendingWords()
         if (std::find(images.begin(), images.end(), w.image) == images.end())
             images.push_back(w.image);
     }
-    for (const int b : images) {
-        if (b < 0 || static_cast<size_t>(b) >= workingCopies.size())
-            continue;
-        ImageFile file;
-        bool written = file.open(workingCopies[static_cast<size_t>(b)].file.fd(), true);
-        if (written) {
-            for (const ImageWordWrite& w : writes) {
-                if (w.image == b)
-                    applyWordWrite(file, w);
-            }
-            written = file.close();
+    for (const int b : images)
+        writeWordsInto(b, writes);
+}
+
+bool FwRecordController::writeWordsInto(int image, const std::vector<ImageWordWrite>& writes)
+{
+    std::lock_guard<std::recursive_mutex> lock(binFileMutex);
+    if (image < 0 || static_cast<size_t>(image) >= workingCopies.size())
+        return false;
+    ImageFile file;
+    bool written = file.open(workingCopies[static_cast<size_t>(image)].file.fd(), true);
+    if (written) {
+        for (const ImageWordWrite& w : writes) {
+            if (w.image == image)
+                applyWordWrite(file, w);
         }
-        checkWorkingCopyWrite(b, written, file.changed(), file.skipped());
+        written = file.close();
+    }
+    return checkWorkingCopyWrite(image, written, file.changed(), file.skipped());
+}
+
+void FwRecordController::noteWritten(const std::vector<int>& indices, const std::vector<int>& images)
+{
+    std::lock_guard<std::recursive_mutex> lock(binFileMutex);
+    std::vector<int> serials;
+    serials.reserve(indices.size());
+    table->withRecords([&](const FwRecord* records, int count) {
+        for (const int i : indices) {
+            if (i >= 0 && i < count)
+                serials.push_back(records[i].serialNum);
+        }
+    });
+    for (const int b : images) {
+        if (b >= 0 && static_cast<size_t>(b) < workingCopies.size())
+            workingCopies[static_cast<size_t>(b)].editedSerials.insert(serials.begin(), serials.end());
     }
 }
 
@@ -785,13 +813,37 @@ std::vector<std::string> FwRecordController::unsavedImageNames()
 void FwRecordController::writeAllValuesToBins()
 {
     std::lock_guard<std::recursive_mutex> lock(binFileMutex);
-    writeAllValues(*this, std::vector<int>(selectedBins));
+    const std::vector<int> images(selectedBins);
+    std::vector<int> shown(static_cast<size_t>(std::max(getRecordCount(), 0)));
+    for (size_t j = 0; j < shown.size(); ++j)
+        shown[j] = getTableIndex(static_cast<int>(j));
+    noteWritten(shown, images);
+    writeAllValues(*this, images);
 }
 
-bool FwRecordController::writeAllValuesToBin(int image)
+bool FwRecordController::writeEditsToBin(int image)
 {
     std::lock_guard<std::recursive_mutex> lock(binFileMutex);
-    return writeAllValues(*this, {image});
+    if (image < 0 || static_cast<size_t>(image) >= workingCopies.size())
+        return false;
+    WorkingCopy& copy = workingCopies[static_cast<size_t>(image)];
+    // The edited records in table order, each written as an edit writes it.
+    std::vector<int> edited;
+    table->withRecords([&](const FwRecord* records, int count) {
+        for (int i = 0; i < count; ++i) {
+            if (copy.editedSerials.count(records[i].serialNum) != 0)
+                edited.push_back(i);
+        }
+    });
+    std::vector<ImageWordWrite> writes;
+    for (const int i : edited) {
+        const std::vector<ImageWordWrite> words = wordWritesOf(i, {image});
+        writes.insert(writes.end(), words.begin(), words.end());
+    }
+    if (!writeWordsInto(image, writes))
+        return false;
+    copy.outOfStep = false;
+    return true;
 }
 
 void FwRecordController::writeRecordToBins(int index)
@@ -803,6 +855,7 @@ void FwRecordController::writeRecordToBins(int index)
 void FwRecordController::writeRecordToImages(int index, const std::vector<int>& images)
 {
     std::lock_guard<std::recursive_mutex> lock(binFileMutex);
+    noteWritten({index}, images);
     const std::vector<ImageWordWrite> writes = wordWritesOf(index, images);
     if (pendingWrites.depth > 0 && pendingWrites.owner == std::this_thread::get_id()) {
         pendingWrites.writes.insert(pendingWrites.writes.end(), writes.begin(), writes.end());

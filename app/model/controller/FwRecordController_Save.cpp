@@ -65,9 +65,9 @@ int FwRecordController::saveBin(const char* path, int selection)
     // into it, nor into the file or its folder.
     if (!checkWorkingCopySize(b))
         return 0;
-    // A working copy that missed a write gets every value again; when that
-    // fails too the image is not saved.
-    if (workingCopies[static_cast<size_t>(b)].outOfStep && !writeAllValuesToBin(b))
+    // A working copy that missed a write gets the window's edits again; when
+    // that fails too the image is not saved.
+    if (workingCopies[static_cast<size_t>(b)].outOfStep && !writeEditsToBin(b))
         return 0;
     const int previous = buildCounts[static_cast<size_t>(b)];
     // The count and time a failed save stamps into the copy are not the

@@ -7,11 +7,17 @@
 
 #include "platform/LockedFile.h"
 
+#include <set>
+
 struct WorkingCopy {
     platform::LockedFile file;
     // A write into the copy failed: it may lack values the records hold until
     // every value is written into it again. The user was told once.
     bool outOfStep = false;
+    // The records (by SerialNum) whose values the window has written, or
+    // meant to write, into the copy since the image was read: bringing a
+    // copy that is out of step back writes these and nothing else.
+    std::set<int> editedSerials;
     // The copy holds a change (or lost one in a failed write) that no save of
     // the image has taken since it was loaded: closing would lose it.
     bool unsaved = false;

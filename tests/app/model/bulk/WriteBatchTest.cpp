@@ -148,16 +148,16 @@ TEST_F(WriteBatch, AFailedWriteIsToldOncePerImageAndMadeGoodBeforeASave)
     for (const WorkingCopy& copy : l.controller.workingCopies)
         EXPECT_TRUE(copy.outOfStep);
 
-    // With room again, each save first writes every value again.
+    // With room again, each save first writes the missed edits again: the
+    // images end as those of the same edits made with room, no other byte
+    // changed.
     Loaded fresh(dir / "fresh");
     ASSERT_TRUE(fresh.ok);
     fresh.controller.setSelectedBins({1, 0, 2});
     ASSERT_TRUE(fresh.controller.setRxPinOrder("3~0, 7 5"));
     fresh.controller.setSelectedBins({2, 0});
     fresh.controller.setTxPinOrder("2,1");
-    fresh.controller.writeAllValuesToBins();
     fresh.controller.setBinSelection(0);
-    fresh.controller.writeAllValuesToBins();
     l.controller.setBinSelection(0);
     for (int b = 0; b < 3; ++b) {
         ASSERT_EQ(l.controller.saveBin(l.images[static_cast<size_t>(b)].c_str(), b), 1);

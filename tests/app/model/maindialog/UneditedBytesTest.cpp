@@ -1,0 +1,128 @@
+// A saved image is the image as loaded, plus every edit the window took,
+// plus the save's stamps, byte for byte: also when its working copy missed a
+// write (cut short behind the program's back, or a write that failed) and
+// the save brought it back in step. Order bytes that read as -1 (no pin on the image's chip, or an
+// entry beyond the panel) are nobody's edit and keep their bytes.
+
+#include "tests/app/model/SavedImage.h"
+#include "tests/app/model/maindialog/CommandsTestSupport.h"
+
+#include <map>
+
+namespace {
+
+struct Edit {
+    const char* name;
+    int value;
+    long at;   // the byte the value goes into
+};
+
+// An image, the table it is loaded under, the order rows that read -1 in it
+// and two edits of other records.
+struct ImageCase {
+    const char* what;
+    bool pinOrderTable;   // the pin-order table; otherwise the example pin table
+    std::map<long, unsigned char> bytes;   // changed in the image before the load
+    std::vector<const char*> minusOne;
+    Edit first, second;
+};
+
+const ImageCase kImages[] = {
+    {"an Rx order byte the chip has no pin for",
+     false,
+     {{0x9F00, 0x29}, {0x8008, 0x02}, {0x8009, 0x00}, {0x800A, 0x03}, {0x800B, 0x01}},
+     {"ItoOrder2"},
+     {"HoverDebounce", 7, 0x8016},
+     {"TouchLevel", 61, 0x8004}},
+    {"a Tx order byte the chip has no pin for",
+     false,
+     {{0x800E, 0x30}},
+     {"TxOrder2"},
+     {"HoverDebounce", 7, 0x8016},
+     {"TouchLevel", 61, 0x8004}},
+    {"order entries beyond the panel",
+     true,
+     {},
+     {"ItoOrder[6]", "ItoOrder[7]", "TxOrder[4]", "TxOrder[5]"},
+     {"ItoLines", 7, 0x8002},
+     {"MAX_W_SIZE", 2, 0x8004}},
+};
+
+// How the working copy misses a write.
+enum class Miss {
+    None,         // it does not: the edits go in as they are made
+    Cut,          // the first edit goes in; the copy is then cut short, the
+                  // second edit kept for the save, and the copy put back
+    FailedWrite,  // the first edit's write fails (a file-size limit); the
+                  // second goes in once writing is possible again
+};
+
+class UneditedBytesTest : public CommandsTest {
+protected:
+    // The image of the case as a.bin, loaded under its table; its bytes.
+    Bytes loadCase(const ImageCase& c)
+    {
+        const Bytes base = c.pinOrderTable ? pinImage(0x29, 0x29) : fileBytes(fixturePath("offline_pins.bin"));
+        Bytes image = base;
+        for (const auto& [at, byte] : c.bytes)
+            image.at(static_cast<std::size_t>(at)) = byte;
+        if (c.pinOrderTable) {
+            loadPinOrderTable({image});
+        } else {
+            loadTable("offline_pins.csv");
+            writeBytes(path("a.bin"), image);
+            load(kLoadImages, {path("a.bin")});
+        }
+        return image;
+    }
+};
+
+TEST_F(UneditedBytesTest, ASaveAfterAMissedWriteWritesOnlyWhatTheWindowChanged)
+{
+    for (const ImageCase& c : kImages) {
+        for (const Miss miss : {Miss::None, Miss::Cut, Miss::FailedWrite}) {
+            SCOPED_TRACE(std::string(c.what) + ", missed write " + std::to_string(static_cast<int>(miss)));
+            CLundraxDlg& d = started();
+            const Bytes original = loadCase(c);
+            ASSERT_TRUE(prompt.texts().empty()) << prompt.texts().front();
+            for (const char* name : c.minusOne)
+                ASSERT_EQ(shownValue(name, 0), "-1") << name;
+            const std::string copy = d.controller.workBinPaths.at(0);
+            std::vector<std::string> told;
+
+            if (miss == Miss::FailedWrite) {
+                FileSizeLimit limit(0x8000);
+                ASSERT_TRUE(limit.held());
+                editBinValue(c.first.name, c.first.value);
+                told.push_back("Can not write the firmware image " + path("a.bin") + ".");
+            } else {
+                editBinValue(c.first.name, c.first.value);
+            }
+            if (miss == Miss::Cut) {
+                const Bytes before = fileBytes(copy);
+                std::filesystem::resize_file(copy, 20480);
+                editBinValue(c.second.name, c.second.value);
+                told.push_back("The working copy of " + path("a.bin") + " changed size; nothing was written.");
+                writeBytes(copy, before);
+            } else {
+                editBinValue(c.second.name, c.second.value);
+            }
+            EXPECT_EQ(prompt.texts(), told);
+            EXPECT_EQ(shownValue(c.first.name, 0), std::to_string(c.first.value));
+            EXPECT_EQ(shownValue(c.second.name, 0), std::to_string(c.second.value));
+
+            prompt.clear();
+            click(kSaveImages);
+            EXPECT_TRUE(prompt.texts().empty()) << prompt.texts().front();
+            const Bytes saved = bytes("a.bin");
+            const std::map<long, unsigned char> edits = {{c.first.at, static_cast<unsigned char>(c.first.value)},
+                                                         {c.second.at, static_cast<unsigned char>(c.second.value)}};
+            EXPECT_TRUE(sameImageBytes(saved, savedImage(original, saved, d.controller, edits)));
+            for (const char* name : c.minusOne)
+                EXPECT_EQ(shownValue(name, 0), "-1") << name;
+            EXPECT_TRUE(d.controller.unsavedImageNames().empty());
+        }
+    }
+}
+
+} // namespace
