@@ -529,7 +529,14 @@ bool FwRecordController::loadOnlineTable(const char* path)
     onlineRegisterCount = storedRegisterCount(t);
 
     if (merge) {
+        // The on-line fields change no value an image holds: nothing is
+        // written into the images (an order entry that reads -1 would go in
+        // as 0).
+        if (binLoaded)
+            table->detach(this);
         mergeRegisters(t, false);
+        if (binLoaded)
+            table->attach(this);
     } else {
         addGroupPage("All", std::string());
         appendRegisters(t, false);

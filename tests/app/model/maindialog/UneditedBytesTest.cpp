@@ -1,7 +1,8 @@
 // A saved image is the image as loaded, plus every edit the window took,
 // plus the save's stamps, byte for byte: also when its working copy missed a
 // write (cut short behind the program's back, or a write that failed) and
-// the save brought it back in step. Order bytes that read as -1 (no pin on the image's chip, or an
+// the save brought it back in step, and after an on-line table was loaded
+// over it. Order bytes that read as -1 (no pin on the image's chip, or an
 // entry beyond the panel) are nobody's edit and keep their bytes.
 
 #include "tests/app/model/SavedImage.h"
@@ -122,6 +123,38 @@ TEST_F(UneditedBytesTest, ASaveAfterAMissedWriteWritesOnlyWhatTheWindowChanged)
                 EXPECT_EQ(shownValue(name, 0), "-1") << name;
             EXPECT_TRUE(d.controller.unsavedImageNames().empty());
         }
+    }
+}
+
+// The on-line table's fields change no value an image holds: loaded over an
+// image, it writes nothing into it, not even an order entry it names.
+TEST_F(UneditedBytesTest, AnOnLineTableLoadedOverAnImageWritesNothingIntoIt)
+{
+    for (const ImageCase& c : kImages) {
+        SCOPED_TRACE(c.what);
+        CLundraxDlg& d = started();
+        const Bytes original = loadCase(c);
+        const std::string copy = d.controller.workBinPaths.at(0);
+        std::string online = TempFiles::read(fixturePath("online.csv"));
+        std::string orders;
+        for (const char* name : c.minusOne)
+            orders += std::string("char ") + name + ",0x00000030,0,1,order\n";
+        online.insert(online.find("////Raw"), orders);
+        prompt.clear();
+        load(kLoadOnlineTable, {files.write("online.csv", online)});
+        EXPECT_TRUE(prompt.texts().empty()) << prompt.texts().front();
+
+        EXPECT_TRUE(sameImageBytes(fileBytes(copy), original));
+        EXPECT_TRUE(d.controller.unsavedImageNames().empty());
+        for (const char* name : c.minusOne)
+            EXPECT_EQ(shownValue(name, 0), "-1") << name;
+        // An edit afterwards is saved alone.
+        editBinValue(c.first.name, c.first.value);
+        click(kSaveImages);
+        EXPECT_TRUE(prompt.texts().empty()) << prompt.texts().front();
+        const Bytes saved = bytes("a.bin");
+        EXPECT_TRUE(sameImageBytes(
+            saved, savedImage(original, saved, d.controller, {{c.first.at, static_cast<unsigned char>(c.first.value)}})));
     }
 }
 
