@@ -1,7 +1,7 @@
 // The program model's bulk paths, each beside the floor it is measured
 // against in the same run:
 //
-//   merging the on-line table with eight images loaded   the same merge with the controller detached
+//   merging the on-line table with eight images loaded   the same merge with no image loaded
 //   setting a 300-row Rx pin order in eight images       writing all 1600 records into them in one pass
 //   loading 1, 4 or 8 images into a table with defines   the same table without defines
 //   writing all values, 800 records only on line         the same 800 addressed records alone
@@ -201,15 +201,15 @@ struct Loaded {
 
 // ---- Merging the on-line table with eight images loaded ----
 
-void mergeOnline(benchmark::State& state, bool attached)
+void mergeOnline(benchmark::State& state, bool withImages)
 {
     Loaded l;
-    if (!l.load({tables().offline}, files().images) || !l.c->loadOnlineTable(tables().online.c_str())) {
+    const std::vector<std::string> none;
+    if (!l.load({tables().offline}, withImages ? files().images : none)
+        || !l.c->loadOnlineTable(tables().online.c_str())) {
         state.SkipWithError("the tables or images did not load");
         return;
     }
-    if (!attached)
-        l.c->table->detach(l.c.get());
     // Merging again does the same record work as the first merge.
     for (auto _ : state)
         benchmark::DoNotOptimize(l.c->loadOnlineTable(tables().online.c_str()));
@@ -217,9 +217,9 @@ void mergeOnline(benchmark::State& state, bool attached)
 }
 
 void BM_MergeOnlineWithEightImages(benchmark::State& state) { mergeOnline(state, true); }
-void BM_MergeOnlineControllerDetached(benchmark::State& state) { mergeOnline(state, false); }
+void BM_MergeOnlineWithoutImages(benchmark::State& state) { mergeOnline(state, false); }
 BENCHMARK(BM_MergeOnlineWithEightImages)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MergeOnlineControllerDetached)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MergeOnlineWithoutImages)->Unit(benchmark::kMillisecond);
 
 // ---- A 300-row Rx pin order in eight images ----
 

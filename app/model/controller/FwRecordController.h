@@ -621,8 +621,9 @@ private:
     // read once and written once; whether the write counts as done
     // (checkWorkingCopyWrite).
     bool writeWordsInto(int image, const std::vector<ImageWordWrite>& writes);
-    // Remembers that the records at the table indices were written into the
-    // images (WorkingCopy::editedSerials).
+    // Remembers that the record at the table index (at the indices) was
+    // written into the images (WorkingCopy::editedSerials).
+    void noteWritten(int index, const std::vector<int>& images);
     void noteWritten(const std::vector<int>& indices, const std::vector<int>& images);
     // Pops the newest command of a stack under the history lock; nullptr when
     // it is empty.

@@ -597,6 +597,22 @@ bool FwRecordController::writeWordsInto(int image, const std::vector<ImageWordWr
     return checkWorkingCopyWrite(image, written, file.changed(), file.skipped());
 }
 
+void FwRecordController::noteWritten(int index, const std::vector<int>& images)
+{
+    std::lock_guard<std::recursive_mutex> lock(binFileMutex);
+    int serial = 0;
+    bool found = false;
+    table->withRecords([&](const FwRecord* records, int count) {
+        found = index >= 0 && index < count;
+        if (found)
+            serial = records[index].serialNum;
+    });
+    for (const int b : images) {
+        if (found && b >= 0 && static_cast<size_t>(b) < workingCopies.size())
+            workingCopies[static_cast<size_t>(b)].noteEdited(serial);
+    }
+}
+
 void FwRecordController::noteWritten(const std::vector<int>& indices, const std::vector<int>& images)
 {
     std::lock_guard<std::recursive_mutex> lock(binFileMutex);
@@ -608,9 +624,11 @@ void FwRecordController::noteWritten(const std::vector<int>& indices, const std:
                 serials.push_back(records[i].serialNum);
         }
     });
+    std::sort(serials.begin(), serials.end());
+    serials.erase(std::unique(serials.begin(), serials.end()), serials.end());
     for (const int b : images) {
         if (b >= 0 && static_cast<size_t>(b) < workingCopies.size())
-            workingCopies[static_cast<size_t>(b)].editedSerials.insert(serials.begin(), serials.end());
+            workingCopies[static_cast<size_t>(b)].noteEdited(serials);
     }
 }
 
@@ -831,7 +849,7 @@ bool FwRecordController::writeEditsToBin(int image)
     std::vector<int> edited;
     table->withRecords([&](const FwRecord* records, int count) {
         for (int i = 0; i < count; ++i) {
-            if (copy.editedSerials.count(records[i].serialNum) != 0)
+            if (copy.edited(records[i].serialNum))
                 edited.push_back(i);
         }
     });
@@ -855,7 +873,7 @@ void FwRecordController::writeRecordToBins(int index)
 void FwRecordController::writeRecordToImages(int index, const std::vector<int>& images)
 {
     std::lock_guard<std::recursive_mutex> lock(binFileMutex);
-    noteWritten({index}, images);
+    noteWritten(index, images);
     const std::vector<ImageWordWrite> writes = wordWritesOf(index, images);
     if (pendingWrites.depth > 0 && pendingWrites.owner == std::this_thread::get_id()) {
         pendingWrites.writes.insert(pendingWrites.writes.end(), writes.begin(), writes.end());
