@@ -392,8 +392,14 @@ public:
     bool checkWorkingCopySize(int image, long size = -1);
     // Whether every working copy of `images` still has the size its image had
     // when it was loaded; the first one that has not is named as a save names
-    // it (checkWorkingCopySize). Burns and table loads over images ask.
+    // it (checkWorkingCopySize).
     bool copiesKeepSize(const std::vector<int>& images);
+    // Brings every working copy of `images` that missed a write back in step
+    // (writeEditsToBin), so that it holds what the window shows before it is
+    // read again or handed to the update tool. When one cannot be written,
+    // says "Can not write the firmware image <path>." and returns false.
+    // Burns and table loads over images ask, after copiesKeepSize.
+    bool copiesInStep(const std::vector<int>& images);
     // The file names of the loaded images whose working copies hold changes
     // that no save has taken, in load order.
     std::vector<std::string> unsavedImageNames();

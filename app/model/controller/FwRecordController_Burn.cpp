@@ -137,8 +137,8 @@ bool FwRecordController::burn(bool autoBack, bool paramOnly)
 
     // A copy cut short, emptied or grown (by an earlier run of the tool) is
     // no longer the image: flashed, it could leave the controller without
-    // working firmware.
-    if (!copiesKeepSize(selectedBins))
+    // working firmware. One that missed an edit gets it first, as a save does.
+    if (!copiesKeepSize(selectedBins) || !copiesInStep(selectedBins))
         return false;
     const FwUpdateSettings& settings = burnSettings();
     const std::string& folder = settings.mtu != 0 ? settings.mtuPath : settings.stu;
@@ -180,7 +180,7 @@ bool FwRecordController::burnCascade(bool, bool)
                 std::swap(order[p], order[q]);
         }
     }
-    if (!copiesKeepSize(order))
+    if (!copiesKeepSize(order) || !copiesInStep(order))
         return false;
     for (int image : order)
         commandLine += " " + platform::quoteArgument(burnImagePath(image));

@@ -687,6 +687,11 @@ std::string resizedCopyText(const FwRecordController& c, int image)
     return "The working copy of " + imagePathOf(c, image) + " changed size; nothing was written.";
 }
 
+std::string cannotWriteText(const FwRecordController& c, int image)
+{
+    return "Can not write the firmware image " + imagePathOf(c, image) + ".";
+}
+
 // Shows a failure of a working copy, or keeps it back while this thread
 // defers them.
 void tellCopyFailure(UserPrompt& prompt, const std::string& text)
@@ -717,8 +722,7 @@ bool FwRecordController::checkWorkingCopyWrite(int image, bool written, bool cha
     if (copy.outOfStep)
         return false;   // told already
     copy.outOfStep = true;
-    tellCopyFailure(prompt, resized ? resizedCopyText(*this, image)
-                                    : "Can not write the firmware image " + imagePathOf(*this, image) + ".");
+    tellCopyFailure(prompt, resized ? resizedCopyText(*this, image) : cannotWriteText(*this, image));
     return false;
 }
 
@@ -737,6 +741,26 @@ bool FwRecordController::checkWorkingCopySize(int image, long size)
 bool FwRecordController::copiesKeepSize(const std::vector<int>& images)
 {
     return std::all_of(images.begin(), images.end(), [this](int image) { return checkWorkingCopySize(image); });
+}
+
+bool FwRecordController::copiesInStep(const std::vector<int>& images)
+{
+    int failed = -1;
+    {
+        std::lock_guard<std::recursive_mutex> lock(binFileMutex);
+        for (const int b : images) {
+            if (b >= 0 && static_cast<size_t>(b) < workingCopies.size()
+                && workingCopies[static_cast<size_t>(b)].outOfStep && !writeEditsToBin(b)) {
+                failed = b;
+                break;
+            }
+        }
+    }
+    if (failed < 0)
+        return true;
+    // The copy's first failure was told; this one stops what asked.
+    tellCopyFailure(prompt, cannotWriteText(*this, failed));
+    return false;
 }
 
 namespace {

@@ -211,8 +211,9 @@ bool FwRecordController::confirmTableOverImages(const char* path, std::vector<in
     if (!offlineTableTaken(t, ignored))
         return true;
     // The images are read again under the table: a working copy whose size
-    // changed would be read past its end. The load is refused as a save is.
-    if (!copiesKeepSize(everyImage()))
+    // changed would be read past its end, and one that missed an edit would
+    // lose it. The load is refused as a save is.
+    if (!copiesKeepSize(everyImage()) || !copiesInStep(everyImage()))
         return false;
     const std::vector<std::string> refusals = imageRefusals(t);
     for (int b = 0; b < static_cast<int>(refusals.size()); ++b) {
@@ -403,8 +404,9 @@ bool FwRecordController::loadOfflineTable(const char* path)
         return false;
     }
     // Loaded images are read again under the table; a working copy whose
-    // size changed would be read past its end.
-    if (binLoaded && !copiesKeepSize(everyImage()))
+    // size changed would be read past its end, and one that missed an edit
+    // gets it first.
+    if (binLoaded && (!copiesKeepSize(everyImage()) || !copiesInStep(everyImage())))
         return false;
     const bool merge = onlineTableLoaded;
     // Temporary files that saves of this table cut short left beside it go.

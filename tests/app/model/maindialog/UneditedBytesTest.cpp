@@ -1,12 +1,15 @@
 // A saved image is the image as loaded, plus every edit the window took,
-// plus the save's stamps, byte for byte: also when its working copy missed a
-// write (cut short behind the program's back, or a write that failed) and
-// the save brought it back in step, and after an on-line table was loaded
-// over it. Order bytes that read as -1 (no pin on the image's chip, or an
+// plus the save's stamps, byte for byte, and a burned working copy the same
+// without the stamps: also when the working copy missed a write (cut short
+// behind the program's back, or a write that failed) and the save, the burn
+// or a table loaded again brought it back in step, and after an on-line
+// table was loaded over it. Order bytes that read as -1 (no pin on the image's chip, or an
 // entry beyond the panel) are nobody's edit and keep their bytes.
 
+#include "platform/Paths.h"
 #include "tests/app/model/SavedImage.h"
 #include "tests/app/model/maindialog/CommandsTestSupport.h"
+#include "tests/tools/StandInTool.h"
 
 #include <map>
 
@@ -58,6 +61,13 @@ enum class Miss {
                   // second goes in once writing is possible again
 };
 
+// What comes after the missed write.
+enum class Then {
+    Save,             // Save, in place
+    TableAgainSave,   // the table loaded again, then Save
+    Burn,             // a burn hands the working copy to the update tool
+};
+
 class UneditedBytesTest : public CommandsTest {
 protected:
     // The image of the case as a.bin, loaded under its table; its bytes.
@@ -76,54 +86,169 @@ protected:
         }
         return image;
     }
+
+    // The case's table loaded again through its Load button.
+    void loadTableAgain(const ImageCase& c)
+    {
+        load(kLoadOfflineTable, {path(c.pinOrderTable ? "pins.csv" : "offline_pins.csv")});
+    }
+
+    // Both edits of the case, the working copy missing a write as `miss`
+    // says; what the user was told.
+    Texts makeEdits(const ImageCase& c, Miss miss)
+    {
+        const std::string copy = dlg->controller.workBinPaths.at(0);
+        Texts told;
+        if (miss == Miss::FailedWrite) {
+            FileSizeLimit limit(0x8000);
+            EXPECT_TRUE(limit.held());
+            editBinValue(c.first.name, c.first.value);
+            told.push_back(cannotWrite());
+        } else {
+            editBinValue(c.first.name, c.first.value);
+        }
+        if (miss == Miss::Cut) {
+            const Bytes before = fileBytes(copy);
+            std::filesystem::resize_file(copy, 20480);
+            editBinValue(c.second.name, c.second.value);
+            told.push_back("The working copy of " + path("a.bin") + " changed size; nothing was written.");
+            writeBytes(copy, before);
+        } else {
+            editBinValue(c.second.name, c.second.value);
+        }
+        return told;
+    }
+
+    std::string cannotWrite() const { return "Can not write the firmware image " + path("a.bin") + "."; }
+
+    // The image with both edits of the case.
+    static Bytes edited(Bytes image, const ImageCase& c)
+    {
+        for (const Edit& e : {c.first, c.second})
+            image.at(static_cast<std::size_t>(e.at)) = static_cast<unsigned char>(e.value);
+        return image;
+    }
+
+    // The stand-in update tool as both the plain and the cascade tool; it
+    // records its run in record.txt.
+    void useStandInTool()
+    {
+        const std::string tool = standInTool();
+        const std::string folder = platform::dirOfPath(tool);
+        const std::string program = platform::fileNameOfPath(tool);
+        writeFile("offlinetool.ini", "[FwType]\nMTU=0\n[FwConsoleToolPath]\nSTU=" + folder + "\nnTool=" + folder
+                                         + "\n[UpdateFw]\nCmd=" + program
+                                         + "\nUpdateFwCmd=UpdateFwKez\nUpdateFwCmdParam=\nTimeoutPerChip=30000\n"
+                                           "[nUpdateFw]\nCmd=" + program
+                                         + "\nUpdateFwCmd=nUpdateFw\nUpdateFwCmdParam=\nTimeoutPerChip=30000\n");
+        std::filesystem::create_directories(path("program"));
+    }
+    CLundraxDlg& startedForBurns()
+    {
+        CLundraxDlg& d = started();
+        d.controller.toolFolder = path("program");
+        return d;
+    }
+
+    // Burning makes the program's folder the current one.
+    struct RestoreCurrentDir {
+        std::string dir = platform::currentDir();
+        ~RestoreCurrentDir() { platform::setCurrentDir(dir); }
+    } restoreCurrentDir;
+    platform::ScopedSleep noPause{[](int) {}};   // the cascade's pause before its message
+    StandInSettings standIn{path("record.txt")};
 };
 
-TEST_F(UneditedBytesTest, ASaveAfterAMissedWriteWritesOnlyWhatTheWindowChanged)
+TEST_F(UneditedBytesTest, AfterAMissedWriteTheImageGetsOnlyWhatTheWindowChanged)
 {
+    useStandInTool();
     for (const ImageCase& c : kImages) {
         for (const Miss miss : {Miss::None, Miss::Cut, Miss::FailedWrite}) {
-            SCOPED_TRACE(std::string(c.what) + ", missed write " + std::to_string(static_cast<int>(miss)));
-            CLundraxDlg& d = started();
-            const Bytes original = loadCase(c);
-            ASSERT_TRUE(prompt.texts().empty()) << prompt.texts().front();
-            for (const char* name : c.minusOne)
-                ASSERT_EQ(shownValue(name, 0), "-1") << name;
-            const std::string copy = d.controller.workBinPaths.at(0);
-            std::vector<std::string> told;
+            for (const Then then : {Then::Save, Then::TableAgainSave, Then::Burn}) {
+                SCOPED_TRACE(std::string(c.what) + ", missed write " + std::to_string(static_cast<int>(miss))
+                             + ", then " + std::to_string(static_cast<int>(then)));
+                CLundraxDlg& d = startedForBurns();
+                prompt.clear();
+                const Bytes original = loadCase(c);
+                ASSERT_TRUE(prompt.texts().empty()) << prompt.texts().front();
+                for (const char* name : c.minusOne)
+                    ASSERT_EQ(shownValue(name, 0), "-1") << name;
+                const Texts told = makeEdits(c, miss);
+                EXPECT_EQ(prompt.texts(), told);
+                prompt.clear();
 
-            if (miss == Miss::FailedWrite) {
-                FileSizeLimit limit(0x8000);
-                ASSERT_TRUE(limit.held());
-                editBinValue(c.first.name, c.first.value);
-                told.push_back("Can not write the firmware image " + path("a.bin") + ".");
-            } else {
-                editBinValue(c.first.name, c.first.value);
-            }
-            if (miss == Miss::Cut) {
-                const Bytes before = fileBytes(copy);
-                std::filesystem::resize_file(copy, 20480);
-                editBinValue(c.second.name, c.second.value);
-                told.push_back("The working copy of " + path("a.bin") + " changed size; nothing was written.");
-                writeBytes(copy, before);
-            } else {
-                editBinValue(c.second.name, c.second.value);
-            }
-            EXPECT_EQ(prompt.texts(), told);
-            EXPECT_EQ(shownValue(c.first.name, 0), std::to_string(c.first.value));
-            EXPECT_EQ(shownValue(c.second.name, 0), std::to_string(c.second.value));
+                if (then == Then::TableAgainSave) {
+                    loadTableAgain(c);
+                    EXPECT_TRUE(prompt.texts().empty()) << prompt.texts().front();
+                }
+                EXPECT_EQ(shownValue(c.first.name, 0), std::to_string(c.first.value));
+                EXPECT_EQ(shownValue(c.second.name, 0), std::to_string(c.second.value));
+                for (const char* name : c.minusOne)
+                    EXPECT_EQ(shownValue(name, 0), "-1") << name;
 
-            prompt.clear();
-            click(kSaveImages);
-            EXPECT_TRUE(prompt.texts().empty()) << prompt.texts().front();
-            const Bytes saved = bytes("a.bin");
-            const std::map<long, unsigned char> edits = {{c.first.at, static_cast<unsigned char>(c.first.value)},
-                                                         {c.second.at, static_cast<unsigned char>(c.second.value)}};
-            EXPECT_TRUE(sameImageBytes(saved, savedImage(original, saved, d.controller, edits)));
-            for (const char* name : c.minusOne)
-                EXPECT_EQ(shownValue(name, 0), "-1") << name;
-            EXPECT_TRUE(d.controller.unsavedImageNames().empty());
+                if (then == Then::Burn) {
+                    std::filesystem::remove(path("record.txt"));
+                    click(kBurnFirmware);
+                    EXPECT_EQ(prompt.texts(), Texts{"Update Firmware Success !"});
+                    EXPECT_TRUE(exists("record.txt"));
+                    // What the tool was given: the working copy, no stamps.
+                    EXPECT_TRUE(sameImageBytes(fileBytes(d.controller.workBinPaths.at(0)), edited(original, c)));
+                    continue;
+                }
+                click(kSaveImages);
+                EXPECT_TRUE(prompt.texts().empty()) << prompt.texts().front();
+                const Bytes saved = bytes("a.bin");
+                EXPECT_TRUE(sameImageBytes(saved, savedImage(edited(original, c), saved, d.controller)));
+                EXPECT_TRUE(d.controller.unsavedImageNames().empty());
+            }
         }
     }
+}
+
+// A working copy that still cannot be written stops the save, the burn and
+// the table load that would read it again, each with a word; the edits stay
+// shown, and once writing is possible again the save writes them.
+TEST_F(UneditedBytesTest, ACopyThatStillCannotBeWrittenStopsSaveBurnAndTableLoad)
+{
+    useStandInTool();
+    const ImageCase& c = kImages[0];
+    CLundraxDlg& d = startedForBurns();
+    const Bytes original = loadCase(c);
+    {
+        FileSizeLimit limit(0x8000);
+        ASSERT_TRUE(limit.held());
+        editBinValue(c.first.name, c.first.value);
+        editBinValue(c.second.name, c.second.value);
+        EXPECT_EQ(prompt.texts(), Texts{cannotWrite()});
+
+        const struct {
+            int button;
+            Texts told;
+        } actions[] = {
+            {kSaveImages, {"Save a.bin file failed! "}},
+            {kBurnFirmware, {cannotWrite()}},
+            {kLoadOfflineTable, {cannotWrite()}},
+        };
+        for (const auto& a : actions) {
+            SCOPED_TRACE(a.button);
+            prompt.clear();
+            if (a.button == kLoadOfflineTable)
+                loadTableAgain(c);
+            else
+                click(a.button);
+            EXPECT_EQ(prompt.texts(), a.told);
+            EXPECT_FALSE(exists("record.txt"));
+            EXPECT_EQ(bytes("a.bin"), original);
+            EXPECT_EQ(shownValue(c.first.name, 0), std::to_string(c.first.value));
+            EXPECT_EQ(shownValue(c.second.name, 0), std::to_string(c.second.value));
+            EXPECT_EQ(d.controller.unsavedImageNames(), Texts{"a.bin"});
+        }
+    }
+    prompt.clear();
+    click(kSaveImages);
+    EXPECT_TRUE(prompt.texts().empty()) << prompt.texts().front();
+    const Bytes saved = bytes("a.bin");
+    EXPECT_TRUE(sameImageBytes(saved, savedImage(edited(original, c), saved, d.controller)));
 }
 
 // The on-line table's fields change no value an image holds: loaded over an
