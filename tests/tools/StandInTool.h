@@ -23,6 +23,18 @@ inline std::string standInTool()
     return LUNDRAX_STANDIN_TOOL;
 }
 
+// Settings (offlinetool.ini) that make the stand-in both the plain and the
+// cascade update tool, 30 s a chip, with no parameters of their own.
+inline std::string standInToolSettings()
+{
+    const std::string tool = standInTool();
+    const std::string folder = tool.substr(0, tool.rfind('/'));
+    const std::string program = tool.substr(tool.rfind('/') + 1);
+    return "[FwType]\nMTU=0\n[FwConsoleToolPath]\nSTU=" + folder + "\nnTool=" + folder + "\n[UpdateFw]\nCmd="
+        + program + "\nUpdateFwCmd=UpdateFwKez\nUpdateFwCmdParam=\nTimeoutPerChip=30000\n[nUpdateFw]\nCmd=" + program
+        + "\nUpdateFwCmd=nUpdateFw\nUpdateFwCmdParam=\nTimeoutPerChip=30000\n";
+}
+
 // What one run of the stand-in recorded.
 struct StandInRecord {
     bool present = false;            // the record file was written

@@ -318,12 +318,7 @@ TEST_F(EditingCommandsTest, BurningRefusesAWorkingCopyOfAnotherSize)
 {
     const std::string tool = standInTool();
     const std::string folder = platform::dirOfPath(tool);
-    const std::string program = platform::fileNameOfPath(tool);
-    writeFile("offlinetool.ini", "[FwType]\nMTU=0\n[FwConsoleToolPath]\nSTU=" + folder + "\nnTool=" + folder
-                                     + "\n[UpdateFw]\nCmd=" + program
-                                     + "\nUpdateFwCmd=UpdateFwKez\nUpdateFwCmdParam=\nTimeoutPerChip=30000\n"
-                                       "[nUpdateFw]\nCmd=" + program
-                                     + "\nUpdateFwCmd=nUpdateFw\nUpdateFwCmdParam=\nTimeoutPerChip=30000\n");
+    writeFile("offlinetool.ini", standInToolSettings());
     struct RestoreCurrentDir {
         std::string dir = platform::currentDir();
         ~RestoreCurrentDir() { platform::setCurrentDir(dir); }

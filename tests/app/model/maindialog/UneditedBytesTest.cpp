@@ -133,14 +133,7 @@ protected:
     // records its run in record.txt.
     void useStandInTool()
     {
-        const std::string tool = standInTool();
-        const std::string folder = platform::dirOfPath(tool);
-        const std::string program = platform::fileNameOfPath(tool);
-        writeFile("offlinetool.ini", "[FwType]\nMTU=0\n[FwConsoleToolPath]\nSTU=" + folder + "\nnTool=" + folder
-                                         + "\n[UpdateFw]\nCmd=" + program
-                                         + "\nUpdateFwCmd=UpdateFwKez\nUpdateFwCmdParam=\nTimeoutPerChip=30000\n"
-                                           "[nUpdateFw]\nCmd=" + program
-                                         + "\nUpdateFwCmd=nUpdateFw\nUpdateFwCmdParam=\nTimeoutPerChip=30000\n");
+        writeFile("offlinetool.ini", standInToolSettings());
         std::filesystem::create_directories(path("program"));
     }
     CLundraxDlg& startedForBurns()
