@@ -444,9 +444,9 @@ public:
     // atomically (a link's target, the link staying). A working copy whose
     // size changed since its image was loaded is refused before anything is
     // written (checkWorkingCopySize). A working copy out of step gets the
-    // window's edits written again first (writeEditsToBin). Nonzero on success, and the image counts as
-    // saved; on failure `path`, the build count and whether the image counts
-    // as saved are as before.
+    // window's edits written again first (writeEditsToBin). Nonzero on
+    // success, and the image counts as saved; on failure `path`, the build
+    // count and whether the image counts as saved are as before.
     int saveBin(const char* path, int selection);
     int saveHeader(const char* path);
     int exportHeader(const char* imagePath, const char* headerPath);

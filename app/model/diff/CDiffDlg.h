@@ -119,11 +119,11 @@ public:
 
     // Sets the value of the row's record on `side` in that side's shown
     // image, stores it with notification (the working copy follows) and shows
-    // it in every row that shows that record. The row's record is the side's record of the row's name
-    // as the side holds it now (the same occurrence of the name as when
-    // Start Diff made the row), so a table loaded on the side since is
-    // reached too. Nothing happens for a side without a record in the row or
-    // a record without a value for that image.
+    // it in every row that shows that record. The row's record is the side's
+    // record of the row's name as the side holds it now (the same occurrence
+    // of the name as when Start Diff made the row), so a table loaded on the
+    // side since is reached too. Nothing happens for a side without a record
+    // in the row or a record without a value for that image.
     void setDiffValue(int row, int side, int value);
     // The SerialNum of the row's record on `side`; -1 for none (also for a
     // row that does not exist and any other side).
