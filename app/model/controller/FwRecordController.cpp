@@ -70,6 +70,7 @@ void FwRecordController::reset()
     clearHistory();
     rxPins.reset();
     txPins.reset();
+    defaultsImage = -1;
     shownIndexCount = 0;
 }
 

@@ -25,6 +25,7 @@
 #include "app/model/images/ImageWordWrite.h"
 #include "app/model/records/Observer.h"
 #include "app/model/device/OstrelDevice.h"
+#include "app/model/images/OrderPins.h"
 #include "app/model/PageFactory.h"
 #include "app/model/ParameterPage.h"
 #include "app/model/images/PinAssignment.h"
@@ -40,6 +41,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -324,8 +326,9 @@ public:
     void readValuesFromBin(ImageFile& file, int image);
     // Reads every loaded image again from its working copy: build count,
     // identity, chip choices and values, each image current in turn; the
-    // selection is kept, the chosen image's chips made current again and the
-    // pages reloaded.
+    // selection is kept, the chosen image's chips made current again, the
+    // defaults shown in the numbering they were shown in before (that of the
+    // chosen image when their image is gone) and the pages reloaded.
     void readImagesAgain();
     // Why the image's main-code id does not suit a table of that type and
     // main-code id; empty when it does.
@@ -404,7 +407,9 @@ public:
     // that no save has taken, in load order.
     std::vector<std::string> unsavedImageNames();
 
-    // Firmware-ID block, build time and build count of an image.
+    // Firmware-ID block, build time and build count of an image. Nothing is
+    // read from a working copy whose size changed since its image was loaded:
+    // the identity kept for the image stays.
     void readFwId();
     void readFwIdOfBin(int image);
     void writeFwId(const FwIdRecord& record);
@@ -424,6 +429,50 @@ public:
     bool idBlockChanged();
     // "BuildTime" of the address map for type-5 tables, else 0x8020.
     int buildTimeAddress() const;
+
+    // ---- Order rows ----
+    // How an image value of a record reads from its field: through the Rx or
+    // Tx chip's pin map or as the field holds it, and, on a type-5 table,
+    // which panel side limits the row: an entry k ("ItoOrder[k]",
+    // "TxOrder[k]") at or beyond the image's height or width reads -1
+    // whatever its field holds.
+    struct OrderReading {
+        const PinAssignment* pins = nullptr;   // none: not an order row
+        bool byHeight = false;                 // ItoOrder and _HV_MODE rows
+        bool byWidth = false;                  // TxOrder rows
+        int k = 0;
+        bool hvMode = false;                   // an ITO-order row by its define correlation
+        bool defaultMapped = false;            // the shown default goes through the map too
+        // Whether the row lies beyond a panel of that width and height (a
+        // side the table has no record for limits nothing).
+        bool beyond(std::optional<int> width, std::optional<int> height) const;
+    };
+    OrderReading orderReadingOf(const FwRecord& record) const;
+    // The panel width (or height) of a loaded image; none when the table has
+    // no record for it.
+    std::optional<int> panelSideOf(int image, bool width) const;
+    // What an order row may hold in image `image`: -1, or a pin of that
+    // image's chip whose image number fits the row's field. None for any
+    // other row, and for an image whose table has no chips for the row.
+    std::optional<OrderPins> orderPinsOf(const FwRecord& record, int image);
+    // The same for the record's default as the pages show it, in the
+    // numbering of the chip the defaults are shown in (defaultsImage's);
+    // none before an image was read, when defaults are the table's numbers.
+    std::optional<OrderPins> defaultPinsOf(const FwRecord& record);
+    // Shows the order rows' defaults in the numbering of image `image`'s
+    // chips, as reading that image last would (type-5 tables); it becomes
+    // defaultsImage.
+    void showDefaultsIn(int image);
+    // A default the window shows for the record, in the off-line table's own
+    // numbering, which the table writers write: an order row's through the
+    // writing map of the chip the defaults are shown in, -1 as it is; every
+    // other default as it is.
+    int tableDefaultOf(const FwRecord& record, int shown);
+    // The value image `image`, with a panel of that width and height
+    // (panelSideOf), reads for the record's table default, as reading the
+    // image reads it: an order row's through that image's chip (-1 beyond
+    // its panel); every other record's shown default.
+    int imageDefaultOf(const FwRecord& record, int image, std::optional<int> width, std::optional<int> height);
 
     // Pin order of the current image from the pin-order dialog's text.
     bool setRxPinOrder(const std::string& text);
@@ -613,6 +662,10 @@ public:
     ProgressFactory* progressFactory = nullptr;          // not owned
     std::unique_ptr<ProgressReporter> romCopyProgress;   // while copyRomToBin runs
     std::vector<int> selectedBins;        // entry 0 the current image
+    // The image in whose chips' numbering the order rows' defaults are shown
+    // (the image read last, or the one Copy Value All to Default took them
+    // from); -1: the table's own numbers.
+    int defaultsImage = -1;
     PendingWordWrites pendingWrites;      // binFileMutex; see ImageWriteBatch
 
 private:

@@ -4,6 +4,7 @@
 
 #include "app/model/controller/FwRecordController.h"
 
+#include "app/model/images/ChipScope.h"
 #include "app/model/images/ImageFile.h"
 #include "app/model/images/ParamWord.h"
 #include "app/model/settings/SettingsKeys.h"
@@ -25,21 +26,6 @@ constexpr long kMainCodeIdOffset = 0x8040;
 // Working copies of one image name that one folder offers: "tmpBinary_<name>"
 // and "tmpBinary_1_<name>" to "tmpBinary_<this>_<name>".
 constexpr int kMaxWorkingCopies = 999;
-
-bool startsWith(const char* text, const char* prefix)
-{
-    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
-
-// The number k of a name like "ItoOrder[k]"; 0 when the name does not have
-// that form.
-int orderIndex(const char* name, const char* format)
-{
-    int k = 0;
-    if (std::sscanf(name, format, &k) != 1)
-        return 0;
-    return k;
-}
 
 // Sets list[image] := v, growing the list with zeros as needed.
 void setAt(std::vector<int>& list, int image, int v)
@@ -264,35 +250,20 @@ void FwRecordController::readValuesFromBin(ImageFile& file, int image)
     const int height = panelHeightPerBin[static_cast<size_t>(image)];
 
     word = 0;
+    const std::optional<int> shownWidth = widthIndex >= 0 ? std::optional<int>(width) : std::nullopt;
+    const std::optional<int> shownHeight = heightIndex >= 0 ? std::optional<int>(height) : std::nullopt;
     const int count = table->getCount();
     for (int i = 0; i < count; ++i) {
         FwRecord r = table->getRecord(i);
         int v = fieldValue(r);
-        if (offlineTableType == 5) {
-            const PinAssignment* pins = nullptr;
-            int k = 0;
-            bool beyond = false;
-            if (startsWith(r.name, "ItoOrder")) {
-                pins = &rxPins;
-                k = orderIndex(r.name, "ItoOrder[%d]");
-                beyond = heightIndex >= 0 && k >= height;
-            } else if (startsWith(r.name, "TxOrder")) {
-                pins = &txPins;
-                k = orderIndex(r.name, "TxOrder[%d]");
-                beyond = widthIndex >= 0 && k >= width;
-            } else if (std::strcmp(r.defineCorrelation, "_HV_MODE") == 0) {
-                pins = &rxPins;
-                k = orderIndex(r.name, "ItoOrder[%d]");
-                beyond = heightIndex >= 0 && k >= height;
+        const OrderReading order = orderReadingOf(r);
+        if (order.pins) {
+            const bool beyond = order.beyond(shownWidth, shownHeight);
+            v = beyond ? -1 : order.pins->readingMap(true, v);
+            if (order.defaultMapped)
+                r.defaultValue = beyond ? -1 : order.pins->readingMap(true, r.tableDefault);
+            if (order.hvMode)
                 r.isItoOrder = true;
-            }
-            if (pins) {
-                v = beyond ? -1 : pins->readingMap(true, v);
-                r.defaultValue = beyond ? -1 : pins->readingMap(true, r.tableDefault);
-            }
-        } else if (offlineTableType == 2 || offlineTableType == 3) {
-            if (r.isItoOrder)
-                v = rxPins.readingMap(true, v);
         }
         if (std::strcmp(r.name, "ItoLines") == 0)
             setAt(itoLinesPerBin, image, v);
@@ -300,6 +271,9 @@ void FwRecordController::readValuesFromBin(ImageFile& file, int image)
         r.value = v;
         table->storeReadValues(i, r);
     }
+    // The order rows' defaults are shown in this image's numbering now.
+    if (offlineTableType == 5)
+        defaultsImage = image;
     // A run of order rows holding 1 in neighbouring rows reads as no pin.
     for (int i = 0; i + 1 < count; ++i) {
         FwRecord r = table->getRecord(i);
@@ -351,6 +325,10 @@ void FwRecordController::unloadImages(std::vector<int> images)
         // From the last, so that the indices still to go stay as they were.
         for (auto it = images.rbegin(); it != images.rend(); ++it) {
             const int b = *it;
+            if (defaultsImage == b)
+                defaultsImage = -1;
+            else if (defaultsImage > b)
+                --defaultsImage;
             workingCopies[static_cast<size_t>(b)].file.removeAndRelease();
             eraseAt(workingCopies, b);
             eraseAt(workBinPaths, b);
@@ -385,6 +363,7 @@ void FwRecordController::unloadImages(std::vector<int> images)
 void FwRecordController::readImagesAgain()
 {
     const int selection = binSelection;
+    const int defaultsShownIn = defaultsImage;
     for (int b = 0; b < imageCount(); ++b) {
         // As when it was loaded: the image is the current one while its
         // identity, chips and values are read.
@@ -393,8 +372,10 @@ void FwRecordController::readImagesAgain()
     }
     setBinSelection(selection <= imageCount() ? selection : 0);
     // Each read made its image's chips current: the chosen image's are again,
-    // as when it is chosen.
+    // as when it is chosen. Each read showed the defaults in its image's
+    // numbering: they are shown as before again.
     selectChipsOf(getSelectedBin(0));
+    showDefaultsIn(defaultsShownIn >= 0 && defaultsShownIn < imageCount() ? defaultsShownIn : getSelectedBin(0));
     reloadPages();
 }
 
@@ -427,30 +408,6 @@ bool FwRecordController::composeWord(const unsigned char* current, const FwRecor
 
 namespace {
 
-// Makes image b's chips current while its words are composed, so that pin
-// numbers go through b's own chip; the choice before is restored afterwards.
-class ImageChipScope {
-public:
-    ImageChipScope(PinAssignment& rx, PinAssignment& tx, int image)
-        : rx_(rx), tx_(tx), rxCurrent_(rx.current), rxId_(rx.chipId), txCurrent_(tx.current), txId_(tx.chipId)
-    {
-        rx_.selectForBin(image);
-        tx_.selectForBin(image);
-    }
-    ~ImageChipScope()
-    {
-        rx_.current = rxCurrent_;
-        rx_.chipId = rxId_;
-        tx_.current = txCurrent_;
-        tx_.chipId = txId_;
-    }
-
-private:
-    PinAssignment& rx_;
-    PinAssignment& tx_;
-    int rxCurrent_, rxId_, txCurrent_, txId_;
-};
-
 // What a record puts into an image word: the word's offset and field, the
 // order flags and one value per image. A record without an address stands for
 // the nearest earlier record that has one.
@@ -460,12 +417,14 @@ struct WordSource {
     int bits = 0;
     bool isItoOrder = false;
     bool isTxOrder = false;
+    FwRecordController::OrderReading order;
     std::vector<int> values;
 };
 
 WordSource sourceOf(const FwRecordController& c, const FwRecord& r)
 {
     WordSource s;
+    s.order = c.orderReadingOf(r);
     s.offset = wordOffset(c.startAddress, r.offlineAddress);
     s.lsb = r.lsb;
     s.bits = r.bits;
@@ -487,14 +446,64 @@ int addressedAtOrBefore(const FwRecord* records, int count, int index)
     return -1;
 }
 
+// The panel sides of one image, looked up when first asked for.
+class ImagePanel {
+public:
+    ImagePanel(const FwRecordController& c, int image)
+        : c_(c)
+        , image_(image)
+    {
+    }
+    bool beyond(const FwRecordController::OrderReading& order)
+    {
+        if (!known_) {
+            width_ = c_.panelSideOf(image_, true);
+            height_ = c_.panelSideOf(image_, false);
+            known_ = true;
+        }
+        return order.beyond(width_, height_);
+    }
+
+private:
+    const FwRecordController& c_;
+    int image_;
+    bool known_ = false;
+    std::optional<int> width_, height_;
+};
+
+// An order row's -1 (no pin) into image b, b's chip current. An entry beyond
+// the image's panel reads -1 whatever it holds: it keeps its bytes. Through a
+// chip, a field that reads as no pin already keeps its bytes, and any other
+// gets the largest number the field holds that reads as no pin. Without chips
+// the number goes in as it is.
+void noPinWrite(const FwRecordController::OrderReading& order, ImagePanel& panel, ImageWordWrite& w)
+{
+    if (panel.beyond(order)) {
+        w.pinFields = std::make_shared<const std::vector<int>>();
+        return;
+    }
+    if (order.pins->count() == 0)
+        return;
+    auto fields = std::make_shared<const std::vector<int>>(order.pins->pinFields());
+    const int64_t top = paramword::mask(paramword::fieldPos(w.kind, w.lsb, w.bits).width);
+    int64_t noPin = top;
+    while (noPin > 0 && std::binary_search(fields->begin(), fields->end(), noPin))
+        --noPin;
+    w.value = static_cast<uint32_t>(noPin);
+    w.pinFields = std::move(fields);
+}
+
 // The word write of source s into image b, with b's chip current; false when
 // the record has nothing for b.
-bool wordWriteFor(const FwRecordController& c, const WordSource& s, int b, ImageWordWrite& out)
+bool wordWriteFor(const FwRecordController& c, const WordSource& s, int b, ImagePanel& panel, ImageWordWrite& out)
 {
     if (b < 0 || static_cast<size_t>(b) >= s.values.size())
         return false;
-    const int v = mapToImage(c, s.isItoOrder, s.isTxOrder, s.values[static_cast<size_t>(b)]);
+    const int value = s.values[static_cast<size_t>(b)];
+    const int v = mapToImage(c, s.isItoOrder, s.isTxOrder, value);
     out = {b, s.offset, paramword::kindOf(false, c.offlineTableInBytes()), s.lsb, s.bits, static_cast<uint32_t>(v)};
+    if (value == -1 && s.order.pins)
+        noPinWrite(s.order, panel, out);
     return true;
 }
 
@@ -557,9 +566,10 @@ std::vector<ImageWordWrite> FwRecordController::wordWritesOf(int index, const st
     if (!found)
         return writes;
     for (const int b : images) {
-        ImageChipScope chips(rxPins, txPins, b);
+        ChipScope chips(rxPins, txPins, b);
+        ImagePanel panel(*this, b);
         ImageWordWrite w;
-        if (wordWriteFor(*this, s, b, w) && w.writable())
+        if (wordWriteFor(*this, s, b, panel, w) && w.writable())
             writes.push_back(w);
     }
     return writes;
@@ -820,10 +830,11 @@ bool writeAllValues(FwRecordController& c, const std::vector<int>& images)
         ImageFile file;
         bool written = c.openWorkingCopy(b, true, file);
         if (written) {
-            ImageChipScope chips(c.rxPins, c.txPins, b);
+            ChipScope chips(c.rxPins, c.txPins, b);
+            ImagePanel panel(c, b);
             ImageWordWrite w;
             for (const WordSource& s : sources) {
-                if (wordWriteFor(c, s, b, w))
+                if (wordWriteFor(c, s, b, panel, w))
                     applyWordWrite(file, w);
             }
             written = file.close();

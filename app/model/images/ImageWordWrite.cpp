@@ -3,11 +3,20 @@
 #include "app/model/images/ImageFile.h"
 #include "platform/Files.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <unistd.h>
 
 uint32_t ImageWordWrite::into(uint32_t word) const
 {
+    if (pinFields) {
+        const uint32_t field = paramword::extractField(word, kind, lsb, bits);
+        const bool readsAsPin = field <= static_cast<uint32_t>(INT_MAX)
+            && std::binary_search(pinFields->begin(), pinFields->end(), static_cast<int>(field));
+        if (!readsAsPin)
+            return word;
+    }
     uint32_t out = word;
     paramword::insertField(word, value, kind, lsb, bits, &out);
     return out;

@@ -10,6 +10,7 @@
 #include "app/model/images/ParamWord.h"
 
 #include <cstdint>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -22,10 +23,17 @@ struct ImageWordWrite {
     int lsb;
     int bits;
     uint32_t value;              // in the image's pin numbering
+    // Set for an order row's -1 (no pin) only: the image pin numbers that
+    // read as a pin of the image's chip, ascending. The field is written only
+    // while it holds one of them: a field that reads as no pin already keeps
+    // its bytes. An empty list keeps every field (an entry beyond the panel
+    // reads as no pin whatever it holds).
+    std::shared_ptr<const std::vector<int>> pinFields;
 
     // The field lies inside its word, so there is something to write.
     bool writable() const { return paramword::fieldPos(kind, lsb, bits).inside; }
-    // The word with the field replaced.
+    // The word with the field replaced (the word as it is when the field
+    // keeps its bytes).
     uint32_t into(uint32_t word) const;
 };
 

@@ -136,6 +136,55 @@ int PinAssignment::writingMap(bool enabled, int v) const
 
 namespace {
 
+// Whether row `row` is the first of the rows before it whose pin is `pin`.
+bool firstRowWith(const std::vector<int>& pins, int row, int pin)
+{
+    return std::find(pins.begin(), pins.begin() + row, pin) == pins.begin() + row;
+}
+
+} // namespace
+
+std::vector<int> PinAssignment::pinFields() const
+{
+    std::vector<int> fields;
+    if (entries.empty())
+        return fields;
+    const std::vector<int>& ref = entries.front().pinOrder;
+    const std::vector<int>& cur = currentChip()->pinOrder;
+    const int n = rowLimit();
+    // The reading map takes the first row of a reference pin.
+    for (int i = 0; i < n; ++i) {
+        const int pin = ref[static_cast<size_t>(i)];
+        if (pin > 0 && cur[static_cast<size_t>(i)] > 0 && firstRowWith(ref, i, pin))
+            fields.push_back(pin - 1);
+    }
+    std::sort(fields.begin(), fields.end());
+    return fields;
+}
+
+std::vector<int> PinAssignment::shownPins() const
+{
+    std::vector<int> shown;
+    if (entries.empty())
+        return shown;
+    const std::vector<int>& ref = entries.front().pinOrder;
+    const std::vector<int>& cur = currentChip()->pinOrder;
+    const int n = rowLimit();
+    // The writing map takes the first row of a pin of the current chip, the
+    // reading map the first row of the reference pin found there: both must
+    // be that row.
+    for (int i = 0; i < n; ++i) {
+        const int pin = cur[static_cast<size_t>(i)];
+        const int refPin = ref[static_cast<size_t>(i)];
+        if (pin > 0 && refPin > 0 && firstRowWith(cur, i, pin) && firstRowWith(ref, i, refPin))
+            shown.push_back(pin - 1);
+    }
+    std::sort(shown.begin(), shown.end());
+    return shown;
+}
+
+namespace {
+
 bool firstCellIs(const std::vector<std::string>& row, const char* word)
 {
     return !row.empty() && strcasecmp(row[0].c_str(), word) == 0;

@@ -67,6 +67,14 @@ public:
     // current chip does not have gives 255.
     int writingMap(bool enabled, int v) const;
 
+    // The image pin numbers that read as a pin of the current chip (the
+    // others read as -1), ascending; none without chips.
+    std::vector<int> pinFields() const;
+    // The shown pin numbers of the current chip that an image can hold: each
+    // goes in through the writing map and reads back as itself. Ascending;
+    // none without chips.
+    std::vector<int> shownPins() const;
+
     // Reads a chip table from CSV rows: a "chip" row with the names, an "id"
     // row (hexadecimal), a "pins" row, then one row per pin row with a
     // "CIN<n>" cell (or a plain number) per chip. False, and the table cleared,

@@ -1,5 +1,7 @@
 #include "app/model/images/FwIdAddressMap.h"
 #include "app/model/images/ChipModel.h"
+#include "app/model/images/ImageWordWrite.h"
+#include "app/model/images/OrderPins.h"
 #include "app/model/images/PinAssignment.h"
 #include "app/model/images/PinOrderText.h"
 #include "common/textfile/CsvReader.h"
@@ -48,6 +50,59 @@ TEST(PinAssignment, MapsAreInverseThroughTheReferenceChip)
     PinAssignment none;
     EXPECT_EQ(none.readingMap(true, 5), 5);
     EXPECT_EQ(none.writingMap(true, 5), 5);
+}
+
+// What an image holds for a pin, and which shown pins an image can hold: a
+// pin number goes in through the writing map and reads back as itself, and
+// every other number of a field reads -1. Rows without a pin on either chip,
+// and a pin a chip repeats (the maps take its first row), hold none.
+TEST(PinAssignment, PinFieldsAndShownPinsAreWhatTheMapsTakeBackAndForth)
+{
+    PinAssignment p;
+    const int ref[] = {1, 2, 3, 4, 5, 2};
+    const int b[] = {6, 0, 7, 8, 7, 9};
+    p.addChip("REF", 6, 0x10, ref, 6);
+    p.addChip("CHIPB", 6, 0x22, b, 6);
+    EXPECT_EQ(p.pinFields(), (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(p.shownPins(), (std::vector<int>{0, 1, 2, 3, 4}));
+    p.selectById(0x22, 0);
+    EXPECT_EQ(p.pinFields(), (std::vector<int>{0, 2, 3, 4}));
+    EXPECT_EQ(p.shownPins(), (std::vector<int>{5, 6, 7}));
+    for (int field = 0; field < 8; ++field) {
+        const bool pin = field <= 4 && field != 1;
+        EXPECT_EQ(p.readingMap(true, field) >= 0, pin) << field;
+    }
+    for (const int shown : p.shownPins())
+        EXPECT_EQ(p.readingMap(true, p.writingMap(true, shown)), shown) << shown;
+    EXPECT_TRUE(PinAssignment().pinFields().empty());
+    EXPECT_TRUE(PinAssignment().shownPins().empty());
+}
+
+TEST(OrderPins, NameWhatAnImageTakes)
+{
+    const OrderPins pins{"a.bin", "VY200", {0, 1, 2, 3, 7, 9, 10}};
+    EXPECT_TRUE(pins.allows(-1));
+    EXPECT_TRUE(pins.allows(9));
+    EXPECT_FALSE(pins.allows(8));
+    EXPECT_FALSE(pins.allows(-2));
+    EXPECT_EQ(pins.allowedText(), "-1, 0 to 3, 7, 9, 10");
+    EXPECT_EQ(pins.refusal("Bin Value"), "Bin Value must be -1 or a pin of the chip VY200 of a.bin: 0 to 3, 7, 9, 10.");
+    EXPECT_EQ((OrderPins{"", "VY200", {}}).refusal("Default Value"),
+              "Default Value must be -1 or a pin of the chip VY200, which has none.");
+}
+
+// An order row's -1 keeps a field that reads as no pin already; one that
+// reads as a pin gets the number the write carries.
+TEST(ImageWordWrite, NoPinKeepsAFieldThatReadsAsNoPin)
+{
+    ImageWordWrite w{0, 0, paramword::FieldKind::Byte, 1, 1, 0xFF, std::make_shared<const std::vector<int>>(
+                                                                         std::vector<int>{0, 1, 2, 3})};
+    EXPECT_EQ(w.into(0x11301122u), 0x11301122u);   // 0x30: no pin
+    EXPECT_EQ(w.into(0x11021122u), 0x11FF1122u);   // 2: a pin
+    w.pinFields = std::make_shared<const std::vector<int>>();
+    EXPECT_EQ(w.into(0x11021122u), 0x11021122u);   // beyond the panel: every field reads -1
+    w.pinFields.reset();
+    EXPECT_EQ(w.into(0x11301122u), 0x11FF1122u);
 }
 
 TEST(PinAssignment, PerImageChoiceIsSetNotAppended)

@@ -55,14 +55,10 @@ TEST_F(PinOrderTest, FieldsOutsideTheWordOrTheImageAreNeverWritten)
     edit("Wrapped", 0x11223344);
     controller->writeAllValuesToBins();
     const Bytes after = fileBytes(controller->workBinPaths[0]);
-    ASSERT_EQ(after.size(), before.size());
-    // Only the order rows read as -1 change (written back as 0).
-    for (size_t i = 0; i < after.size(); ++i) {
-        const bool noPinRow = i == 0x800E || i == 0x800F || i == 0x8014 || i == 0x8015;
-        if (!noPinRow)
-            ASSERT_EQ(after[i], before[i]) << std::hex << i;
-    }
-    EXPECT_EQ(slice(after, 0x800E, 2), (Bytes{0, 0}));
+    // Nothing changes: the order rows beyond the panel read -1 whatever they
+    // hold, so their -1 keeps their bytes.
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(slice(after, 0x800E, 2), slice(before, 0x800E, 2));
     ASSERT_EQ(controller->saveBin(path("pins.bin").c_str(), 0), 1);
     EXPECT_EQ(fileBytes(path("pins.bin")).size(), 0xA000u);
 }
@@ -104,11 +100,12 @@ TEST_F(PinOrderTest, RxOrderFromTextWritesThroughTheChipAndFillsNoPin)
     // A shorter list leaves the rest alone.
     EXPECT_TRUE(controller->setRxPinOrder("5 4"));
     EXPECT_EQ(order("ItoOrder", 8), (std::vector<int>{5, 4, 2, 3, 4, 5, -1, 3}));
-    // Otherwise the fill runs to the block's end; -1 is written as 0.
+    // Otherwise the fill runs to the block's end. Rows beyond the panel read
+    // -1 whatever they hold: their -1 keeps their bytes.
     edit("ItoOrder[6]", 2);
     EXPECT_TRUE(controller->setRxPinOrder("0~5"));
     EXPECT_EQ(order("ItoOrder", 8), (std::vector<int>{0, 1, 2, 3, 4, 5, -1, -1}));
-    EXPECT_EQ(working(0x8008, 8), (Bytes{7, 6, 5, 4, 3, 2, 0, 0}));
+    EXPECT_EQ(working(0x8008, 8), (Bytes{7, 6, 5, 4, 3, 2, 5, 4}));
 }
 
 TEST_F(PinOrderTest, TxOrderRepeatsTheLastNumberThenFillsNoPin)

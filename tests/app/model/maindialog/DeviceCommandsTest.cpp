@@ -10,6 +10,8 @@
 #include "platform/Clock.h"
 #include "platform/ostrel/VirtualController.h"
 #include "tests/Fixtures.h"
+#include "tests/app/model/SavedImage.h"
+#include "tests/app/model/images/ImageTestSupport.h"
 #include "tests/app/model/maindialog/MainDialogTestSupport.h"
 
 #include <algorithm>
@@ -759,6 +761,87 @@ TEST_F(DeviceCommandsTest, ConnectWarnsOfTableLimitsBelowTheLastRamValues)
     device().unplug();
     connectAndRead();
     EXPECT_EQ(prompt.texts(), Texts{"Device connection failed"});
+}
+
+// What the RAM workers store changes no value an image holds, so nothing is
+// written into the images: not even an order entry that reads -1 (an Rx
+// byte the image's chip has no pin for, a Tx byte likewise). Nothing counts
+// as unsaved, and a save writes the image with its stamps only.
+TEST_F(DeviceCommandsTest, RamReadsAndWritesChangeNoImageByte)
+{
+    platform::ScopedSleep noPause([](int) {});
+    const Bytes example = fileBytes(fixturePath("offline_pins.bin"));
+    // a as the example has it; b with TxOrder2 on a byte no Tx pin has; c on
+    // the three-pin chip, whose ItoOrder2 byte names no pin of it.
+    std::map<std::string, Bytes> images = {{"a.bin", example}, {"b.bin", example}, {"c.bin", example}};
+    images["b.bin"].at(0x800E) = 0x30;
+    images["c.bin"].at(0x9F00) = 0x29;
+    const std::string online = files.write("online_S2.csv", TempFiles::read(fixturePath("online.csv")));
+
+    const struct {
+        const char* what;
+        std::function<void(CLundraxDlg&)> then;
+    } cases[] = {
+        {"Connect alone", [](CLundraxDlg&) {}},
+        {"Write New Value to Ram, Undo and Redo",
+         [this](CLundraxDlg& d) {
+             ASSERT_TRUE(typeNewValueOnPage("MaxY", "700"));
+             d.dispatch(kWriteNewValue, ControlEvent::Clicked);
+             finishWorker();
+             ASSERT_EQ(ramTexts("MaxY"), "/700/600 written");
+             d.dispatch(kUndo, ControlEvent::Clicked);
+             d.dispatch(kRedo, ControlEvent::Clicked);
+             ui.runUntil([this] { return ui.pending() == 0; });
+         }},
+        {"Reinitial",
+         [this](CLundraxDlg& d) {
+             d.dispatch(kReinitial, ControlEvent::Clicked);
+             finishWorker();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshDevice();
+        CLundraxDlg& d = ready("False", false);
+        prompt.scriptFiles({copyExample("offline_pins.csv")});
+        d.dispatch(kLoadOfflineTable, ControlEvent::Clicked);
+        for (const auto& [name, bytes] : images)
+            writeBytes(path(name), bytes);
+        prompt.scriptFiles({path("a.bin"), path("b.bin")});
+        d.dispatch(kLoadImages, ControlEvent::Clicked);
+        prompt.scriptFiles({path("c.bin")});
+        d.dispatch(kLoadImages, ControlEvent::Clicked);
+        prompt.scriptFiles({online});
+        d.dispatch(kLoadOnlineTable, ControlEvent::Clicked);
+        ui.runUntil([this] { return ui.pending() == 0; });
+        ASSERT_EQ(d.controller.imageCount(), 3);
+        ASSERT_EQ(d.controller.getRecord(d.controller.getRecordTable()->indexOfName("TxOrder2")).values,
+                  (std::vector<int>{11, -1, 11}));
+        ASSERT_EQ(d.controller.getRecord(d.controller.getRecordTable()->indexOfName("ItoOrder2")).values,
+                  (std::vector<int>{3, 3, -1}));
+        prompt.clear();
+
+        connectAndRead();
+        ASSERT_EQ(ramTexts("MaxY"), "/600/");
+        c.then(d);
+        EXPECT_TRUE(prompt.texts().empty()) << prompt.texts().front();
+        for (int b = 0; b < 3; ++b)
+            EXPECT_TRUE(sameImageBytes(fileBytes(d.controller.workBinPaths.at(static_cast<std::size_t>(b))),
+                                       images.at(d.controller.binNames.at(static_cast<std::size_t>(b)))))
+                << d.controller.binNames.at(static_cast<std::size_t>(b));
+        // Closing asks nothing: no image holds a change.
+        prompt.script({PromptAnswer::No});
+        d.onCancel();
+        EXPECT_TRUE(prompt.texts().empty()) << prompt.texts().front();
+
+        prompt.clear();
+        d.dispatch(kSaveImages, ControlEvent::Clicked);
+        EXPECT_TRUE(prompt.texts().empty()) << prompt.texts().front();
+        for (const auto& [name, bytes] : images) {
+            const Bytes saved = fileBytes(path(name));
+            EXPECT_TRUE(sameImageBytes(saved, savedImage(bytes, saved, d.controller))) << name;
+        }
+    }
 }
 
 } // namespace

@@ -1,0 +1,156 @@
+// Order rows: the records whose image values go through a chip's pin map
+// (the Rx and Tx orders), what each image and the default column may hold in
+// them, and their defaults in the table's own numbering.
+
+#include "app/model/controller/FwRecordController.h"
+
+#include "app/model/images/ChipScope.h"
+#include "app/model/images/ParamWord.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+bool startsWith(const char* text, const char* prefix)
+{
+    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+// The number k of a name like "ItoOrder[k]"; 0 when the name does not have
+// that form.
+int orderIndex(const char* name, const char* format)
+{
+    int k = 0;
+    if (std::sscanf(name, format, &k) != 1)
+        return 0;
+    return k;
+}
+
+} // namespace
+
+bool FwRecordController::OrderReading::beyond(std::optional<int> width, std::optional<int> height) const
+{
+    if (byHeight)
+        return height && k >= *height;
+    if (byWidth)
+        return width && k >= *width;
+    return false;
+}
+
+FwRecordController::OrderReading FwRecordController::orderReadingOf(const FwRecord& record) const
+{
+    OrderReading r;
+    if (offlineTableType == 5) {
+        r.defaultMapped = true;
+        if (startsWith(record.name, "ItoOrder")) {
+            r.pins = &rxPins;
+            r.byHeight = true;
+            r.k = orderIndex(record.name, "ItoOrder[%d]");
+        } else if (startsWith(record.name, "TxOrder")) {
+            r.pins = &txPins;
+            r.byWidth = true;
+            r.k = orderIndex(record.name, "TxOrder[%d]");
+        } else if (std::strcmp(record.defineCorrelation, "_HV_MODE") == 0) {
+            r.pins = &rxPins;
+            r.byHeight = true;
+            r.k = orderIndex(record.name, "ItoOrder[%d]");
+            r.hvMode = true;
+        } else {
+            r.defaultMapped = false;
+        }
+    } else if ((offlineTableType == 2 || offlineTableType == 3) && record.isItoOrder) {
+        r.pins = &rxPins;
+    }
+    return r;
+}
+
+std::optional<int> FwRecordController::panelSideOf(int image, bool width) const
+{
+    const std::vector<int>& sides = width ? panelWidthPerBin : panelHeightPerBin;
+    if (image < 0 || static_cast<std::size_t>(image) >= sides.size()
+        || table->indexOfName(width ? "PanelLength[0]" : "PanelLength[1]") < 0)
+        return std::nullopt;
+    return sides[static_cast<std::size_t>(image)];
+}
+
+namespace {
+
+// The shown pins of the current chip that a field of the record's width
+// holds, with the chip's name.
+OrderPins currentPins(const PinAssignment& pins, int fieldBits)
+{
+    OrderPins out;
+    if (const PinAssignmentChip* chip = pins.currentChip())
+        out.chip = chip->name;
+    const uint32_t limit = paramword::mask(fieldBits);
+    for (const int pin : pins.shownPins()) {
+        const int field = pins.writingMap(true, pin);
+        if (fieldBits <= 0 || (field >= 0 && static_cast<uint32_t>(field) <= limit))
+            out.pins.push_back(pin);
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<OrderPins> FwRecordController::orderPinsOf(const FwRecord& record, int image)
+{
+    const OrderReading reading = orderReadingOf(record);
+    if (!reading.pins || reading.pins->count() == 0 || image < 0 || image >= imageCount())
+        return std::nullopt;
+    ChipScope chips(rxPins, txPins, image);
+    OrderPins pins = currentPins(*reading.pins, imageFieldBits(record));
+    if (static_cast<std::size_t>(image) < binNames.size())
+        pins.image = binNames[static_cast<std::size_t>(image)];
+    return pins;
+}
+
+std::optional<OrderPins> FwRecordController::defaultPinsOf(const FwRecord& record)
+{
+    const OrderReading reading = orderReadingOf(record);
+    if (!reading.defaultMapped || !reading.pins || reading.pins->count() == 0 || defaultsImage < 0)
+        return std::nullopt;
+    ChipScope chips(rxPins, txPins, defaultsImage);
+    return currentPins(*reading.pins, imageFieldBits(record));
+}
+
+int FwRecordController::tableDefaultOf(const FwRecord& record, int shown)
+{
+    const OrderReading reading = orderReadingOf(record);
+    if (shown == -1 || !reading.defaultMapped || !reading.pins || defaultsImage < 0)
+        return shown;
+    ChipScope chips(rxPins, txPins, defaultsImage);
+    return reading.pins->writingMap(true, shown);
+}
+
+int FwRecordController::imageDefaultOf(const FwRecord& record, int image, std::optional<int> width,
+                                       std::optional<int> height)
+{
+    const OrderReading reading = orderReadingOf(record);
+    if (!reading.pins)
+        return record.defaultValue;
+    if (reading.beyond(width, height))
+        return -1;
+    ChipScope chips(rxPins, txPins, image);
+    return reading.pins->readingMap(true, record.tableDefault);
+}
+
+void FwRecordController::showDefaultsIn(int image)
+{
+    if (offlineTableType != 5 || image < 0 || image >= imageCount())
+        return;
+    ChipScope chips(rxPins, txPins, image);
+    const std::optional<int> width = panelSideOf(image, true);
+    const std::optional<int> height = panelSideOf(image, false);
+    const int count = table->getCount();
+    for (int i = 0; i < count; ++i) {
+        FwRecord r = table->getRecord(i);
+        const OrderReading reading = orderReadingOf(r);
+        if (!reading.defaultMapped)
+            continue;
+        r.defaultValue = reading.beyond(width, height) ? -1 : reading.pins->readingMap(true, r.tableDefault);
+        table->storeReadValues(i, r);
+    }
+    defaultsImage = image;
+}
