@@ -153,6 +153,10 @@ void FwRecordController::readFwIdOfBin(int b)
     std::lock_guard<std::recursive_mutex> lock(binFileMutex);
     if (!validImage(*this, b))
         return;
+    // A working copy of another size no longer holds the image: the identity
+    // kept for it stays, and a save once the copy is back writes that.
+    if (static_cast<size_t>(b) < workingCopies.size() && workingCopies[static_cast<size_t>(b)].resized())
+        return;
     ImageFile file;
     if (!openWorkingCopy(b, false, file))
         return;

@@ -663,6 +663,10 @@ void CLundraxDlg::editFwId()
 {
     if (!tableAndImageLoaded())
         return;
+    // A working copy of another size takes no identity, as it takes no
+    // save: it is refused before the dialog opens.
+    if (!controller.copiesKeepSize(controller.selectedBins))
+        return;
     // The dialog starts from the current image (with all images: the first).
     const int current = controller.getSelectedBin(0);
     const FwIdRecord given = controller.getFwIdRecord(current);

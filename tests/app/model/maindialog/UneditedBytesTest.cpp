@@ -6,11 +6,13 @@
 // table was loaded over it. Order bytes that read as -1 (no pin on the image's chip, or an
 // entry beyond the panel) are nobody's edit and keep their bytes.
 
+#include "app/model/dialogs/FwIdEditForm.h"
 #include "platform/Paths.h"
 #include "tests/app/model/SavedImage.h"
 #include "tests/app/model/maindialog/CommandsTestSupport.h"
 #include "tests/tools/StandInTool.h"
 
+#include <functional>
 #include <map>
 
 namespace {
@@ -273,6 +275,64 @@ TEST_F(UneditedBytesTest, AnOnLineTableLoadedOverAnImageWritesNothingIntoIt)
         const Bytes saved = bytes("a.bin");
         EXPECT_TRUE(sameImageBytes(
             saved, savedImage(original, saved, d.controller, {{c.first.at, static_cast<unsigned char>(c.first.value)}})));
+    }
+}
+
+// A working copy cut short takes no identity: Edit ID is refused before its
+// form opens, as a save is, and choosing the image reads no identity from
+// it. Once the copy is back, a save holds the identity the image had, or the
+// edit made before the cut.
+TEST_F(UneditedBytesTest, AWorkingCopyCutShortTakesNoIdentity)
+{
+    auto typeVendor = [this](const std::string& vendor) {
+        prompt.scriptModal([vendor](ModalForm& modal) {
+            auto& form = dynamic_cast<FwIdEditForm&>(modal);
+            form.initDialog();
+            form.setFieldText(FwIdField::ItoVendor, vendor);
+            form.focusOut(FwIdField::ItoVendor);
+            return form.okClicked() ? PromptAnswer::Ok : PromptAnswer::Cancel;
+        });
+        click(kEditId);
+    };
+    const struct {
+        const char* what;
+        bool editFirst;   // the vendor edited before the cut
+        std::function<void()> whileCut;
+        bool refused;
+    } cases[] = {
+        {"Edit ID", false, [&] { typeVendor("QX"); }, true},
+        {"Edit ID after an edit", true, [&] { typeVendor("QY"); }, true},
+        {"the image chosen", false, [this] { choose(kImageCombo, 1); }, false},
+        {"the image chosen after an edit", true, [this] { choose(kImageCombo, 1); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CLundraxDlg& d = started();
+        Bytes expected = loadCase({"the example image", false, {}, {}, {}, {}});
+        if (c.editFirst) {
+            typeVendor("QX");
+            ASSERT_TRUE(prompt.texts().empty()) << prompt.texts().front();
+            expected.at(0x9F04) = 'Q';
+            expected.at(0x9F05) = 'X';
+            expected.at(0x9F06) = 0;
+            expected.at(0x9F07) = 0;
+        }
+        const std::string copy = d.controller.workBinPaths.at(0);
+        const Bytes before = fileBytes(copy);
+        std::filesystem::resize_file(copy, 20480);
+        prompt.clear();
+        c.whileCut();
+        EXPECT_EQ(prompt.texts(),
+                  c.refused ? Texts{"The working copy of " + path("a.bin") + " changed size; nothing was written."}
+                            : Texts{});
+        EXPECT_EQ(prompt.modalRuns(), 0);
+        writeBytes(copy, before);
+
+        prompt.clear();
+        click(kSaveImages);
+        EXPECT_TRUE(prompt.texts().empty()) << prompt.texts().front();
+        const Bytes saved = bytes("a.bin");
+        EXPECT_TRUE(sameImageBytes(saved, savedImage(expected, saved, d.controller)));
     }
 }
 
