@@ -11,6 +11,7 @@
 // store records with notification); an implementation whose rows belong to
 // the UI thread carries them there itself.
 
+#include "app/model/images/OrderPins.h"
 #include "app/model/records/Observer.h"
 
 #include <string>
@@ -21,6 +22,14 @@ class FwRecordTable;
 
 // Name of the favourites page; it is not part of the controller's page list.
 inline constexpr const char* kFavoritePageName = "MyFavorite";
+
+// A value a copy between images left out of one image, which cannot hold it.
+struct ValueNotCopied {
+    int image;
+    std::string name;   // the record's
+    int value;
+    OrderPins takes;    // what the image's row may hold
+};
 
 class ParameterPage : public Observer {
 public:
@@ -58,13 +67,17 @@ public:
     // controller's favourite records).
     virtual void reload() = 0;
 
-    // Display only: every row's Default cell := the current image's cell.
+    // Display only, after the controller's Copy Value All to Default: every
+    // row's Default cell shows its record's default.
     virtual void copyValueToDefaultColumn() = 0;
-    // Display only: every selected image's cell := the row's Default cell.
+    // Display only, after the controller's Copy Default All to Value: every
+    // selected image's cell shows its record's value for that image.
     virtual void copyDefaultToValueColumns() = 0;
     // For every row: the record's value of each destination image := its
-    // value of the source image, stored with notification.
-    virtual void copyBinValues(int source, const std::vector<int>& destinations) = 0;
+    // value of the source image, stored with notification. An order row's
+    // value that a destination's chip has no pin for (nor is it -1) is left
+    // out of that destination; those are returned, in row order.
+    virtual std::vector<ValueNotCopied> copyBinValues(int source, const std::vector<int>& destinations) = 0;
     // The value of `image` of every row's record, in row order.
     virtual std::vector<int> valuesOfBin(int image) const = 0;
 };

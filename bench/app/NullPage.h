@@ -29,7 +29,7 @@ public:
     void reload() override {}
     void copyValueToDefaultColumn() override {}
     void copyDefaultToValueColumns() override {}
-    void copyBinValues(int, const std::vector<int>&) override {}
+    std::vector<ValueNotCopied> copyBinValues(int, const std::vector<int>&) override { return {}; }
     std::vector<int> valuesOfBin(int) const override { return {}; }
     void onRecordInserted(FwRecord, FwRecord) override {}
     void onRecordRemoved(FwRecord) override {}

@@ -5,8 +5,11 @@
 #include "app/model/controller/FwRecordController.h"
 #include "app/model/images/ImageFile.h"
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -94,6 +97,33 @@ void renumberOrderRows(FwRecordController& c, const PinAssignment& pins, IsOrder
     }
 }
 
+// The values a copy left out, by image and the pins its rows take, each
+// value named once: "Some Params were not copied: ..." and a line for each.
+std::string notCopiedText(const std::vector<ValueNotCopied>& notCopied)
+{
+    struct Line {
+        std::string head;
+        std::vector<std::string> values;
+    };
+    std::vector<Line> lines;
+    for (const ValueNotCopied& v : notCopied) {
+        const std::string head = v.takes.image + ", chip " + v.takes.chip + " (takes " + v.takes.allowedText() + ")";
+        auto line = std::find_if(lines.begin(), lines.end(), [&](const Line& l) { return l.head == head; });
+        if (line == lines.end())
+            line = lines.insert(lines.end(), Line{head, {}});
+        const std::string value = v.name + " = " + std::to_string(v.value);
+        if (std::find(line->values.begin(), line->values.end(), value) == line->values.end())
+            line->values.push_back(value);
+    }
+    std::string text = "Some Params were not copied: the image's chip has no such pin.";
+    for (const Line& line : lines) {
+        text += "\n" + line.head + ":";
+        for (std::size_t i = 0; i < line.values.size(); ++i)
+            text += (i == 0 ? " " : ", ") + line.values[i];
+    }
+    return text;
+}
+
 } // namespace
 
 void FwRecordController::copyValueAllToDefault()
@@ -101,13 +131,24 @@ void FwRecordController::copyValueAllToDefault()
     const int current = getSelectedBin(0);
     if (current < 0)
         return;
+    // The order rows' defaults are shown in the current image's numbering
+    // from now on; each one's default in the table's numbering follows.
+    bool chipsChange = false;
+    if (offlineTableType == 5) {
+        chipsChange = defaultsImage < 0 || rxPins.entryForBin(current) != rxPins.entryForBin(defaultsImage)
+            || txPins.entryForBin(current) != txPins.entryForBin(defaultsImage);
+        defaultsImage = current;
+    }
     const int count = getRecordCount();
     for (int i = 0; i < count; ++i) {
         const int t = getTableIndex(i);
         FwRecord record = table->getRecord(t);
         if (record.isDefine || !validIndex(record.values, current))
             continue;
-        record.defaultValue = record.values[static_cast<std::size_t>(current)];
+        const int value = record.values[static_cast<std::size_t>(current)];
+        if (value != record.defaultValue || (chipsChange && orderReadingOf(record).defaultMapped))
+            record.tableDefault = tableDefaultOf(record, value);
+        record.defaultValue = value;
         table->setRecord(t, record, false);
     }
     copyPagesValueToDefault();
@@ -115,22 +156,47 @@ void FwRecordController::copyValueAllToDefault()
 
 void FwRecordController::copyDefaultAllToValue()
 {
-    const int count = getRecordCount();
-    for (int i = 0; i < count; ++i) {
-        const int t = getTableIndex(i);
-        FwRecord record = table->getRecord(t);
-        if (record.isDefine)
-            continue;
-        bool changed = false;
-        for (int b : selectedBins) {
-            if (!validIndex(record.values, b))
+    // Every record but the order rows first, so that the panel each image has
+    // then decides which of its order rows lie beyond it; each image then
+    // reads an order row's table default through its own chip.
+    std::vector<std::pair<std::optional<int>, std::optional<int>>> panels;
+    auto copy = [&](bool orderRows) {
+        const int count = getRecordCount();
+        for (int i = 0; i < count; ++i) {
+            const int t = getTableIndex(i);
+            FwRecord record = table->getRecord(t);
+            if (record.isDefine || (orderReadingOf(record).pins != nullptr) != orderRows)
                 continue;
-            record.values[static_cast<std::size_t>(b)] = record.defaultValue;
-            changed = true;
+            bool changed = false;
+            for (std::size_t s = 0; s < selectedBins.size(); ++s) {
+                const int b = selectedBins[s];
+                if (!validIndex(record.values, b))
+                    continue;
+                record.values[static_cast<std::size_t>(b)] =
+                    orderRows ? imageDefaultOf(record, b, panels[s].first, panels[s].second) : record.defaultValue;
+                changed = true;
+            }
+            if (changed)
+                table->setRecord(t, record, false);
         }
-        if (changed)
-            table->setRecord(t, record, false);
+    };
+    copy(false);
+    // The images' panel caches follow their new values.
+    const std::pair<const char*, std::vector<int>*> caches[] = {
+        {"ItoLines", &itoLinesPerBin}, {"PanelLength[0]", &panelWidthPerBin}, {"PanelLength[1]", &panelHeightPerBin}};
+    for (const auto& [name, cache] : caches) {
+        const int index = table->indexOfName(name);
+        if (index < 0)
+            continue;
+        const FwRecord record = table->getRecord(index);
+        for (const int b : selectedBins) {
+            if (validIndex(record.values, b) && validIndex(*cache, b))
+                (*cache)[static_cast<std::size_t>(b)] = record.values[static_cast<std::size_t>(b)];
+        }
     }
+    for (const int b : selectedBins)
+        panels.emplace_back(panelSideOf(b, true), panelSideOf(b, false));
+    copy(true);
     writeAllValuesToBins();
     copyPagesDefaultToValues();
 }
@@ -145,16 +211,21 @@ void FwRecordController::copyParamGroups(int source, std::vector<int> destinatio
             valid.push_back(d);
     }
     setSelectedBins(valid);
+    std::vector<ValueNotCopied> notCopied;
     if (source >= 0 && source < images && !valid.empty()) {
         ImageWriteBatch batch(*this);
         for (const auto& page : pages) {
             for (const std::string& group : groups) {
-                if (page->getName() == group)
-                    page->copyBinValues(source, valid);
+                if (page->getName() == group) {
+                    const std::vector<ValueNotCopied> left = page->copyBinValues(source, valid);
+                    notCopied.insert(notCopied.end(), left.begin(), left.end());
+                }
             }
         }
     }
     refreshSelection();
+    if (!notCopied.empty())
+        prompt.show(notCopiedText(notCopied));
 }
 
 void FwRecordController::selectRxChip(int entry)

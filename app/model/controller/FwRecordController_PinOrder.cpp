@@ -5,6 +5,7 @@
 
 #include "app/model/images/PinOrderText.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -88,6 +89,17 @@ bool setPinOrder(FwRecordController& c, const std::string& text, Side side)
     }
     const std::vector<int>& list = result.list;
     const int length = static_cast<int>(list.size());
+    // Every number must be a pin of the image's chip: any other would go into
+    // the image as no pin at all.
+    const int first = c.getTableIndex(start);
+    if (length > 0 && first >= 0 && first < c.table->getCount()) {
+        const std::optional<OrderPins> pins = c.orderPinsOf(c.table->getRecord(first), image);
+        const auto refused = std::find_if(list.begin(), list.end(), [&](int v) { return pins && !pins->allows(v); });
+        if (refused != list.end()) {
+            c.prompt.show(pins->refusal(rx ? "Every number of the Rx pin order" : "Every number of the Tx pin order"));
+            return false;
+        }
+    }
     // Each row is stored with notification and written again; every image
     // is written once, at the end.
     FwRecordController::ImageWriteBatch batch(c);

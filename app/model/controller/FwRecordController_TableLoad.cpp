@@ -77,13 +77,13 @@ void copyOnlineFields(FwRecord& r, const Register& reg, bool withDefault)
 }
 
 // A fresh record of the register, as the first table of its kind gives it.
-FwRecord recordOfRegister(const Register& reg, const std::string& group, bool offline, bool withDefault)
+FwRecord recordOfRegister(const Register& reg, const std::string& group, bool offline)
 {
     FwRecord r = createRecord();
     if (offline)
         copyOfflineFields(r, reg);
     else
-        copyOnlineFields(r, reg, withDefault);
+        copyOnlineFields(r, reg, true);
     setText(r.name, fieldWithoutBlanks(reg.name).c_str());
     setText(r.description, fieldWithoutBlanks(reg.description).c_str());
     setText(r.defineCorrelation, fieldWithoutBlanks(reg.defineCorrelation).c_str());
@@ -326,7 +326,7 @@ void FwRecordController::appendRegisters(const RegisterTable& t, bool offline)
         if (title != previousTitle)
             addGroupPage(title, title);
         previousTitle = title;
-        table->insertRecord(-1, recordOfRegister(reg, title, offline, true), false);
+        table->insertRecord(-1, recordOfRegister(reg, title, offline), false);
     }
 }
 
@@ -373,7 +373,8 @@ void FwRecordController::mergeRegisters(const RegisterTable& t, bool offline)
             std::string title = fieldWithoutBlanks(reg.section);
             addGroupPage(title, title);
             int at = table->getCount();
-            if (table->insertRecord(-1, recordOfRegister(reg, title, offline, offline), false))
+            // A record only this table names keeps the default it gives.
+            if (table->insertRecord(-1, recordOfRegister(reg, title, offline), false))
                 byName.emplace(name, at);
         }
     }
@@ -487,6 +488,10 @@ bool FwRecordController::loadOfflineTable(const char* path)
         clearHistory();
     setPagesByteMode(byteMode);
     resetFwIds();
+    // The defaults are the table's own numbers until an image is read;
+    // loaded images are read again below, as they were shown before.
+    if (!binLoaded)
+        defaultsImage = -1;
     anyTableLoaded = true;
     setPagesBinValuesRead(false);
     reloadPages();

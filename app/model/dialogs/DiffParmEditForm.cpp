@@ -8,11 +8,17 @@ bool DiffParmEditForm::okClicked()
         const char* label;
         int value;
         int bits;
-    } sides[] = {{"Experiment Value", experimentValue, experimentBits}, {"Control Value", controlValue, controlBits}};
+        const std::optional<OrderPins>& pins;
+    } sides[] = {{"Experiment Value", experimentValue, experimentBits, experimentPins},
+                 {"Control Value", controlValue, controlBits, controlPins}};
     for (const auto& side : sides) {
         const auto range = imageValueRange(side.bits);
         if (range && !range->contains(side.value)) {
             prompt_.show(range->refusal(side.label));
+            return false;
+        }
+        if (side.pins && !side.pins->allows(side.value)) {
+            prompt_.show(side.pins->refusal(side.label));
             return false;
         }
     }

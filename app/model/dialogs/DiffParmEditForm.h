@@ -4,10 +4,14 @@
 // Editor"): the two values of one row, set before the dialog opens and read
 // after OK. The fields take whole numbers only (the full int range); the
 // view (app/ui/DiffParmEditDlg) refuses anything else as the user types. On
-// OK each value must also fit its side's field in the image, as a Bin Value
-// must in "Parameter Setting"; otherwise the dialog stays open.
+// OK each value must also fit its side's field in the image, and on an order
+// row be -1 or a pin of its side's image's chip, as a Bin Value must in
+// "Parameter Setting"; otherwise the dialog stays open.
 
 #include "app/model/UserPrompt.h"
+#include "app/model/images/OrderPins.h"
+
+#include <optional>
 
 class DiffParmEditForm : public ModalForm {
 public:
@@ -23,8 +27,9 @@ public:
     }
 
     // The OK button, after the view has put the fields into the values: true
-    // when both fit their fields; otherwise a message ("Experiment Value must
-    // be between <min> and <max>.", or "Control Value ...") and false.
+    // when both fit their fields and pins; otherwise a message ("Experiment
+    // Value must be between <min> and <max>.", "Control Value must be -1 or
+    // a pin of the chip ...") and false.
     bool okClicked();
 
     int experimentValue = 0;
@@ -32,6 +37,9 @@ public:
     // The width in bits of each side's field in its image; 0: no limit.
     int experimentBits = 0;
     int controlBits = 0;
+    // On an order row, what each side's image may hold; none: no such limit.
+    std::optional<OrderPins> experimentPins;
+    std::optional<OrderPins> controlPins;
 
 private:
     UserPrompt& prompt_;

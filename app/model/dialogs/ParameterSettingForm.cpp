@@ -106,6 +106,8 @@ void ParameterSettingForm::resetForEdit()
     binValue_ = INT_MAX;
     defaultValue_ = 0;
     binValueBits_ = 0;
+    binValuePins_.clear();
+    defaultPins_.reset();
     fields_ = {};
     initialFocus_ = FormField::BinValue;
 }
@@ -310,6 +312,19 @@ bool ParameterSettingForm::okClicked()
         prompt_.show(binRange.refusal("Bin Value"));
         return false;
     }
+    // An order row holds -1 or a pin of each image's chip: any other number
+    // would go into the image as no pin at all.
+    for (const OrderPins& pins : binValuePins_) {
+        if (binNumber && !pins.allows(static_cast<int>(*binNumber))) {
+            prompt_.show(pins.refusal("Bin Value"));
+            return false;
+        }
+    }
+    const int defaultValue = numbertext::leadingDecimal(fieldText(FormField::DefaultValue));
+    if (defaultEditable_ && defaultPins_ && defaultValue != defaultValue_ && !defaultPins_->allows(defaultValue)) {
+        prompt_.show(defaultPins_->refusal("Default Value"));
+        return false;
+    }
     type_ = fieldText(FormField::Type);
     name_ = fieldText(FormField::Name);
     address_ = fieldText(FormField::Address);
@@ -323,6 +338,6 @@ bool ParameterSettingForm::okClicked()
     description_ = fieldText(FormField::Description);
     // A number above the int range fills all 32 bits of its word.
     binValue_ = bin.empty() ? INT_MAX : static_cast<int>(static_cast<std::uint32_t>(*binNumber));
-    defaultValue_ = numbertext::leadingDecimal(fieldText(FormField::DefaultValue));
+    defaultValue_ = defaultValue;
     return true;
 }

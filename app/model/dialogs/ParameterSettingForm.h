@@ -14,10 +14,13 @@
 // Messages go through the prompt the form is given (box with an OK button).
 
 #include "app/model/UserPrompt.h"
+#include "app/model/images/OrderPins.h"
 
 #include <array>
 #include <climits>
+#include <optional>
 #include <string>
+#include <vector>
 
 // The edit fields, numbered as the dialog's controls.
 enum class FormField : int {
@@ -85,6 +88,14 @@ public:
     // The width in bits of the record's field in the images, which a Bin
     // Value must fit; 0 (also after resetForEdit) sets no limit.
     void setBinValueBits(int bits) { binValueBits_ = bits; }
+    // For an order row: what each image the Bin Value goes into may hold
+    // (-1 or a pin of its chip); a Bin Value one of them cannot hold is
+    // refused. None (also after resetForEdit): no such limit.
+    void setBinValuePins(std::vector<OrderPins> pins) { binValuePins_ = std::move(pins); }
+    // For an order row: what its default may become (-1 or a pin of the chip
+    // the defaults are shown in); a changed Default Value it cannot hold is
+    // refused. None: no such limit.
+    void setDefaultPins(std::optional<OrderPins> pins) { defaultPins_ = std::move(pins); }
 
     void setShowRamValues(bool show) { showRamValues_ = show; }
     void setEditFlags(bool newValueEditable, bool defaultEditable, bool binValueEditable);
@@ -115,7 +126,9 @@ public:
     // false (after a message, the dialog staying open) when New Value or
     // Bin Value holds something other than a decimal number, or a number that
     // does not fit where it goes: New Value the Byte Length's bytes (an
-    // unsigned number), Bin Value the field set by setBinValueBits.
+    // unsigned number), Bin Value the field set by setBinValueBits and, on
+    // an order row, the pins of setBinValuePins; a changed Default Value the
+    // pins of setDefaultPins.
     bool okClicked();
 
     // ---- The field checks (public for the view's focus handling and tests) ----
@@ -153,6 +166,8 @@ private:
     int binValue_ = INT_MAX;
     int defaultValue_ = 0;
     int binValueBits_ = 0;
+    std::vector<OrderPins> binValuePins_;
+    std::optional<OrderPins> defaultPins_;
     bool showRamValues_ = false;
     bool newValueEditable_ = false;
     bool defaultEditable_ = false;

@@ -525,7 +525,18 @@ int CDiffDlg::fieldBits(int side, int index)
 bool CDiffDlg::fitsField(int side, int index, int value)
 {
     const auto range = imageValueRange(fieldBits(side, index));
-    return !range || range->contains(value);
+    if (range && !range->contains(value))
+        return false;
+    const std::optional<OrderPins> pins = pinsOf(side, index);
+    return !pins || pins->allows(value);
+}
+
+std::optional<OrderPins> CDiffDlg::pinsOf(int side, int index)
+{
+    if (index < 0)
+        return std::nullopt;
+    FwRecordController& controller = *controllerOfSide(side);
+    return controller.orderPinsOf(controller.getRecord(index), controller.getSelectedBin(0));
 }
 
 void CDiffDlg::refreshRows(int side)
@@ -622,6 +633,9 @@ void CDiffDlg::editSelectedRow()
     // Each value must fit its side's field in the image (none: no record).
     form.experimentBits = fieldBits(kExperimentalSide, left);
     form.controlBits = fieldBits(kControlSide, right);
+    // On an order row, each must be -1 or a pin of its side's image's chip.
+    form.experimentPins = pinsOf(kExperimentalSide, left);
+    form.controlPins = pinsOf(kControlSide, right);
     if (prompt_.runModal(form) != PromptAnswer::Ok)
         return;
     storeValue(row, kExperimentalSide, left, form.experimentValue);
@@ -653,7 +667,8 @@ void CDiffDlg::copyAcross(int from)
             refused = true;
             continue;
         }
-        // Nor a number the target's field cannot hold, as the editor refuses it.
+        // Nor a number the target's field (or, on an order row, its image's
+        // chip) cannot hold, as the editor refuses it.
         const int value = recordValue(from, index);
         if (!fitsField(to, target, value)) {
             refused = true;

@@ -212,8 +212,12 @@ private:
     // The width in bits of the side's record `index` in its image; 0 for no
     // record or no limit.
     int fieldBits(int side, int index);
-    // Whether the side's record `index` can hold `value` in its image, as
-    // the editor allows it (true for no record).
+    // What the side's record `index`, an order row, may hold in the side's
+    // shown image; none for no record or any other row.
+    std::optional<OrderPins> pinsOf(int side, int index);
+    // Whether the side's record `index` can hold `value` in its image (its
+    // field and, on an order row, its image's chip), as the editor allows it
+    // (true for no record).
     bool fitsField(int side, int index, int value);
     // The value the side's record `index` holds for the shown image (0 for no
     // record), as its rows show it.

@@ -101,7 +101,7 @@ public:
     void reload() override;
     void copyValueToDefaultColumn() override;
     void copyDefaultToValueColumns() override;
-    void copyBinValues(int source, const std::vector<int>& destinations) override;
+    std::vector<ValueNotCopied> copyBinValues(int source, const std::vector<int>& destinations) override;
     std::vector<int> valuesOfBin(int image) const override;
 
     // ---- Observer ----

@@ -93,35 +93,44 @@ void RegisterShowPage::removeFromFavorites()
 void RegisterShowPage::copyValueToDefaultColumn()
 {
     onUi([this] {
-        if (!controller_)
+        if (!controller_ || !table_)
             return;
-        const int column = binColumn(controller_->getSelectedBin(0));
-        if (column < 0)
-            return;
+        // The controller's copy gave every record but the defines the current
+        // image's value as its default: each Default cell shows its record's.
         const int defaultColumn = getColumnIndex(kColDefault);
-        for (int row = 0; row < grid_.rowCount(); ++row)
-            grid_.setCell(row, defaultColumn, grid_.cell(row, column));
+        for (int row = 0; row < grid_.rowCount(); ++row) {
+            const int index = indexOfRow(row);
+            if (index >= 0)
+                grid_.setCell(row, defaultColumn, std::to_string(table_->getRecord(index).defaultValue));
+        }
     });
 }
 
 void RegisterShowPage::copyDefaultToValueColumns()
 {
     onUi([this] {
-        if (!controller_)
+        if (!controller_ || !table_)
             return;
-        const int defaultColumn = getColumnIndex(kColDefault);
+        // The controller's copy gave every record but the defines its default
+        // in each selected image, as that image's chip reads it: each of
+        // those cells shows its record's value, a define's its image's.
         for (int row = 0; row < grid_.rowCount(); ++row) {
+            const int index = indexOfRow(row);
+            if (index < 0)
+                continue;
+            const FwRecord record = table_->getRecord(index);
             for (int b : controller_->selectedBins) {
                 const int column = binColumn(b);
-                if (column >= 0)
-                    grid_.setCell(row, column, grid_.cell(row, defaultColumn));
+                if (column >= 0 && hasSlot(record, b))
+                    grid_.setCell(row, column, std::to_string(record.values[static_cast<std::size_t>(b)]));
             }
         }
     });
 }
 
-void RegisterShowPage::copyBinValues(int source, const std::vector<int>& destinations)
+std::vector<ValueNotCopied> RegisterShowPage::copyBinValues(int source, const std::vector<int>& destinations)
 {
+    std::vector<ValueNotCopied> notCopied;
     onUi([&] {
         if (!controller_ || !table_)
             return;
@@ -134,13 +143,21 @@ void RegisterShowPage::copyBinValues(int source, const std::vector<int>& destina
             FwRecord record = controller_->getRecord(index);
             if (!hasSlot(record, source))
                 continue;
+            const int value = record.values[static_cast<std::size_t>(source)];
             for (int d : destinations) {
-                if (hasSlot(record, d))
-                    record.values[static_cast<std::size_t>(d)] = record.values[static_cast<std::size_t>(source)];
+                if (!hasSlot(record, d))
+                    continue;
+                const std::optional<OrderPins> pins = controller_->orderPinsOf(record, d);
+                if (pins && !pins->allows(value)) {
+                    notCopied.push_back({d, record.name, value, *pins});
+                    continue;
+                }
+                record.values[static_cast<std::size_t>(d)] = value;
             }
             table_->setRecord(index, record, true);
         }
     });
+    return notCopied;
 }
 
 std::vector<int> RegisterShowPage::valuesOfBin(int image) const

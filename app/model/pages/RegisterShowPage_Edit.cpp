@@ -115,7 +115,17 @@ void RegisterShowPage::fillEditForm(const FwRecord& record)
             f.setBinValue(record.values[static_cast<std::size_t>(current)]);
         // The Bin Value goes into the images that hold a value of the record.
         f.setBinValueBits(controller_->imageFieldBits(record));
+        std::vector<OrderPins> pins;
+        for (const int b : controller_->selectedBins) {
+            if (b >= 0 && b < static_cast<int>(record.values.size())) {
+                if (const std::optional<OrderPins> p = controller_->orderPinsOf(record, b))
+                    pins.push_back(*p);
+            }
+        }
+        f.setBinValuePins(std::move(pins));
     }
+    if (controller_)
+        f.setDefaultPins(controller_->defaultPinsOf(record));
     f.setDefaultValue(record.defaultValue);
 }
 
@@ -153,5 +163,11 @@ void RegisterShowPage::applyDialog(FwRecord& record)
                 controller_->getRecordTable()->setValueByName(alias, value);
         }
     }
-    record.defaultValue = f.getDefaultValue();
+    // A default typed here is also the default the table is saved with, in
+    // the table's own numbering.
+    if (f.getDefaultValue() != record.defaultValue) {
+        record.defaultValue = f.getDefaultValue();
+        if (controller_)
+            record.tableDefault = controller_->tableDefaultOf(record, record.defaultValue);
+    }
 }

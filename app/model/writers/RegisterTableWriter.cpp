@@ -157,27 +157,23 @@ void appendColumnHeader(std::string& out, const TableHeaderValues& header)
                : "Addr,\tLSB,\tBits,\tRegister Name,\tDefault,\tDescription,    DefineCorrelation\n";
 }
 
-// Which default the ItoOrder and TxOrder rows of an off-line table carry;
-// every other row carries its shown default.
-enum class OrderRowDefault {
-    Table,   // the default as the off-line table gave it
-    Shown,
-};
-
 // The record rows of an off-line table, in its plain and in its direct .tbl
 // form alike. Only records with an off-line address are written: the others
 // came from the on-line table alone, and written here they would read back as
-// off-line fields of no width, which the table's own check refuses.
-void appendOfflineRecords(std::string& out, const std::vector<FwRecord>& records, OrderRowDefault orderDefault)
+// off-line fields of no width, which the table's own check refuses. An order
+// row (ItoOrder, TxOrder, or an ITO order by its "_HV_MODE" correlation)
+// carries its default in the table's own numbering, which reading an image
+// maps through the image's chip; every other row its shown default.
+void appendOfflineRecords(std::string& out, const std::vector<FwRecord>& records)
 {
     std::string lastGroup;
     for (const FwRecord& record : records) {
         if (record.offlineAddress[0] == '\0')
             continue;
         appendGroupLine(out, lastGroup, record);
-        const bool order = startsWith(record.name, "ItoOrder") || startsWith(record.name, "TxOrder");
-        const int defaultValue =
-            order && orderDefault == OrderRowDefault::Table ? record.tableDefault : record.defaultValue;
+        const bool order = startsWith(record.name, "ItoOrder") || startsWith(record.name, "TxOrder")
+            || std::strcmp(record.defineCorrelation, "_HV_MODE") == 0;
+        const int defaultValue = order ? record.tableDefault : record.defaultValue;
         appendf(out, "%s,%d,%d,%s,%d,%s,%s\n", record.offlineAddress, record.lsb, record.bits, nameCell(record),
                 defaultValue, descriptionCell(record), record.defineCorrelation);
     }
@@ -255,7 +251,7 @@ std::string buildOfflineTableText(const TableHeaderValues& header, const std::ve
     std::string out = "Lundrax,,,,,\n\n";
     appendAddressRow(out, header);
     appendColumnHeader(out, header);
-    appendOfflineRecords(out, records, OrderRowDefault::Table);
+    appendOfflineRecords(out, records);
     appendOfflinePinSections(out, header, rxPins, txPins, ctrlPins);
     out += '\n';
     return out;
@@ -268,7 +264,7 @@ std::string buildDirectTblText(const TableHeaderValues& header, const std::vecto
     std::string out = "Lundrax,,,,\n\n";
     appendAddressRow(out, header);
     appendColumnHeader(out, header);
-    appendOfflineRecords(out, records, OrderRowDefault::Shown);
+    appendOfflineRecords(out, records);
     appendOfflinePinSections(out, header, rxPins, txPins, ctrlPins);
     return out;
 }

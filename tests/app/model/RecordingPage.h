@@ -80,7 +80,7 @@ public:
     void copyValueToDefaultColumn() override { log("copyValueToDefaultColumn"); }
     void copyDefaultToValueColumns() override { log("copyDefaultToValueColumns"); }
 
-    void copyBinValues(int source, const std::vector<int>& destinations) override
+    std::vector<ValueNotCopied> copyBinValues(int source, const std::vector<int>& destinations) override
     {
         log("copyBinValues");
         for (int serial : rows()) {
@@ -93,6 +93,7 @@ public:
             }
             table_->setRecord(index, r, true);
         }
+        return {};
     }
 
     std::vector<int> valuesOfBin(int image) const override

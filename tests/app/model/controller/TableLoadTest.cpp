@@ -395,7 +395,7 @@ TEST_F(TableLoad, OnlineThenOfflineMergesByName)
     EXPECT_EQ(c.startAddress, 0x8000u);
 }
 
-TEST_F(TableLoad, OfflineThenOnlineMergesWithoutDefaults)
+TEST_F(TableLoad, OfflineThenOnlineMergesKeepingTheOfflineDefaults)
 {
     FwRecordController& c = *controller;
     ASSERT_TRUE(c.loadOfflineTable(example("offline_pins.csv").c_str()));
@@ -404,9 +404,9 @@ TEST_F(TableLoad, OfflineThenOnlineMergesWithoutDefaults)
     EXPECT_EQ(maxY.defaultValue, 1080);   // the off-line default stays
     EXPECT_STREQ(maxY.type, "short");
     EXPECT_EQ(maxY.byteOffset, 2);
-    // A new name from the on-line merge gets no default.
+    // A new name from the on-line merge keeps the default its table gives.
     FwRecord limit = record("MAX_ITO_LINE");
-    EXPECT_EQ(limit.defaultValue, 0);
+    EXPECT_EQ(limit.defaultValue, 32);
     EXPECT_STREQ(limit.group, "DefineData");
     EXPECT_EQ(c.maxItoLine, INT_MAX);
     EXPECT_EQ(c.table->getCount(), 15 + 8);

@@ -249,22 +249,23 @@ protected:
         p->grid().selectOnly(rows);
     }
 
-    // Edits the record on the page "All" through Edit: the form's Bin Value
-    // takes `binValue`, then OK. The page "All" is put in view first.
-    void editBinValue(const std::string& name, int binValue)
+    // Edits the record on the page "All" through Edit: the form's field
+    // takes `value`, then OK. The page "All" is put in view first.
+    void editField(const std::string& name, FormField field, int value)
     {
         if (!dlg->controls().isChecked(kAllMode))
             click(kAllMode);
         selectRecords("All", {name});
-        prompt.scriptModal([binValue](ModalForm& modal) {
+        prompt.scriptModal([field, value](ModalForm& modal) {
             auto& form = dynamic_cast<ParameterSettingForm&>(modal);
             form.initDialog();
-            form.setFieldText(FormField::BinValue, std::to_string(binValue));
-            form.focusOut(FormField::BinValue);
+            form.setFieldText(field, std::to_string(value));
+            form.focusOut(field);
             return form.okClicked() ? PromptAnswer::Ok : PromptAnswer::Cancel;
         });
         click(kEditRecord);
     }
+    void editBinValue(const std::string& name, int binValue) { editField(name, FormField::BinValue, binValue); }
 
     // The text of image `image`'s cell in the row of `name` on the page "All".
     std::string shownValue(const std::string& name, int image) const

@@ -8,6 +8,7 @@
 #include "tests/app/model/maindialog/CommandsTestSupport.h"
 
 #include <optional>
+#include <tuple>
 
 namespace {
 
@@ -323,6 +324,18 @@ TEST_F(DialogCommandsTest, SetValueTakesBothPinOrderTexts)
     script("5, 4", "1", false);
     click(kSetPinOrder);
     EXPECT_EQ(order("ItoOrder", 8, 1), initial);
+
+    // A number the image's chip has no pin for would go in as no pin at all.
+    for (const auto& [rx, tx, told] :
+         {std::tuple{"5, 4, 9", "", "Every number of the Rx pin order must be -1 or a pin of the chip REF of b.bin: 0 to 7."},
+          std::tuple{"", "1, 6", "Every number of the Tx pin order must be -1 or a pin of the chip REF of b.bin: 0 to 5."}}) {
+        script(rx, tx, true);
+        click(kSetPinOrder);
+        EXPECT_EQ(prompt.texts(), Texts{told});
+        prompt.clear();
+    }
+    EXPECT_EQ(order("ItoOrder", 8, 1), initial);
+    EXPECT_EQ(order("TxOrder", 6, 1), (std::vector<int>{0, 1, 2, 3, -1, -1}));
 
     script("5, 4, 3, 2, 1, 0", "3, 2", true);
     click(kSetPinOrder);

@@ -145,22 +145,35 @@ TEST_F(PageCommandsTest, FavouritesAreAddedOnceAndRemovedWithEveryEntryOfTheirNa
     EXPECT_EQ(controller->favoriteNames, (std::vector<std::string>{"MaxX", "reserved"}));
 }
 
-TEST_F(PageCommandsTest, TheDisplayCopiesChangeCellsButNoRecord)
+// The display copies follow the controller's copies, which store without
+// notification: each cell shows what its record holds then, and no record
+// changes.
+TEST_F(PageCommandsTest, TheDisplayCopiesShowWhatTheRecordsHold)
 {
     RegisterShowPage* touch = showPage("Touch");
-    const FwRecord before = record("MaxX");
+    FwRecord maxX = record("MaxX");
+    maxX.defaultValue = 1000;
+    controller->table->setRecord(indexOf("MaxX"), maxX, false);
+    FwRecord hover = record("HoverLevel");
+    hover.values = {40, 41};
+    controller->table->setRecord(indexOf("HoverLevel"), hover, false);
+    const FwRecord touchLevel = record("TouchLevel");
+    ASSERT_NE(cellOf(*touch, "MaxX", kColDefault), "1000");
+
     controller->setBinSelection(2);   // image b
     touch->copyValueToDefaultColumn();
     EXPECT_EQ(cellOf(*touch, "MaxX", kColDefault), "1000");
-    EXPECT_EQ(cellOf(*touch, "TouchLevel", kColDefault), "70");
+    EXPECT_EQ(cellOf(*touch, "TouchLevel", kColDefault), std::to_string(touchLevel.defaultValue));
 
-    controller->setBinSelection(0);
-    showPage("Hover")->copyDefaultToValueColumns();
-    RegisterShowPage* hover = showPage("Hover");
-    EXPECT_EQ(rowTexts(*hover, 0)[3], "25");
-    EXPECT_EQ(rowTexts(*hover, 0)[4], "25");
-    EXPECT_EQ(record("MaxX").defaultValue, before.defaultValue);
-    EXPECT_EQ(record("HoverLevel").values, (std::vector<int>{30, 31}));
+    // Only the selected image's cells.
+    controller->setBinSelection(1);   // image a
+    RegisterShowPage* page = showPage("Hover");
+    page->copyDefaultToValueColumns();
+    EXPECT_EQ(page->grid().cell(rowNamed(*page, "HoverLevel"), page->binColumn(0)), "40");
+    EXPECT_EQ(page->grid().cell(rowNamed(*page, "HoverLevel"), page->binColumn(1)), "31");
+    EXPECT_EQ(record("MaxX").defaultValue, 1000);
+    EXPECT_EQ(record("HoverLevel").values, (std::vector<int>{40, 41}));
+    EXPECT_EQ(record("TouchLevel").defaultValue, touchLevel.defaultValue);
 }
 
 TEST_F(PageCommandsTest, CopyBinValuesStoresThePagesRecordsAndWritesTheImages)

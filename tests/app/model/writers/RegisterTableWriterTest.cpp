@@ -204,8 +204,9 @@ TEST_F(WriterFixture, PlainOfflineType5WritesRxTxAndControlSectionsWithPinsMinus
 }
 
 // The direct form writes the records the plain form writes (those with an
-// off-line address), each with its shown default, and one plain pin section.
-TEST_F(WriterFixture, DirectTblFormWritesThePlainFormsRecordsWithTheirShownDefault)
+// off-line address) with the plain form's defaults (an order row's in the
+// table's own numbering), and one plain pin section.
+TEST_F(WriterFixture, DirectTblFormWritesThePlainFormsRecordsAndDefaults)
 {
     PinAssignment rx = twoChips("c1", "c2");
     std::string text = buildDirectTblText(header, records, rx, twoChips("t1", "t2"), CtrlPinTableData{});
@@ -215,7 +216,7 @@ TEST_F(WriterFixture, DirectTblFormWritesThePlainFormsRecordsWithTheirShownDefau
               "Addr,\tLSB,\tBits,\tRegister Name,\tDefault,\tDescription,    DefineCorrelation\n"
               "0x00000000,0,4,A,1,d1,\n"
               "////Touch\n"
-              "0x00000004,0,8,ItoOrder[0],9,,\n"
+              "0x00000004,0,8,ItoOrder[0],3,,\n"
               "0x00000008,4,2,B,5, ,DEF1\n"
               "\n\n\nPin Assignment\n"
               "chip,c1,c2\nid,0x11,0x22\npins,2,4\n,CIN1,\n,CIN2,CIN3\n-,,\n,,CIN4");
