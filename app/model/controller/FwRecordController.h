@@ -449,7 +449,8 @@ public:
     };
     OrderReading orderReadingOf(const FwRecord& record) const;
     // The panel width (or height) of a loaded image; none when the table has
-    // no record for it.
+    // no record for it. The RAM workers keep these caches under the image
+    // lock (binFileMutex).
     std::optional<int> panelSideOf(int image, bool width) const;
     // What an order row may hold in image `image`: -1, or a pin of that
     // image's chip whose image number fits the row's field. None for any

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -180,6 +181,7 @@ void FwRecordController::copyDefaultAllToValue()
                 table->setRecord(t, record, false);
         }
     };
+    std::unique_lock<std::recursive_mutex> lock(binFileMutex);
     copy(false);
     // The images' panel caches follow their new values.
     const std::pair<const char*, std::vector<int>*> caches[] = {
@@ -197,6 +199,7 @@ void FwRecordController::copyDefaultAllToValue()
     for (const int b : selectedBins)
         panels.emplace_back(panelSideOf(b, true), panelSideOf(b, false));
     copy(true);
+    lock.unlock();
     writeAllValuesToBins();
     copyPagesDefaultToValues();
 }

@@ -424,7 +424,9 @@ struct WordSource {
 WordSource sourceOf(const FwRecordController& c, const FwRecord& r)
 {
     WordSource s;
-    s.order = c.orderReadingOf(r);
+    // Only a -1 asks how the row reads.
+    if (std::find(r.values.begin(), r.values.end(), -1) != r.values.end())
+        s.order = c.orderReadingOf(r);
     s.offset = wordOffset(c.startAddress, r.offlineAddress);
     s.lsb = r.lsb;
     s.bits = r.bits;
@@ -446,29 +448,37 @@ int addressedAtOrBefore(const FwRecord* records, int count, int index)
     return -1;
 }
 
-// The panel sides of one image, looked up when first asked for.
-class ImagePanel {
+// The panel sides of the images for one write: whether the table has a
+// record for a side is looked up once, when first asked for.
+class ImagePanels {
 public:
-    ImagePanel(const FwRecordController& c, int image)
+    explicit ImagePanels(const FwRecordController& c)
         : c_(c)
-        , image_(image)
     {
     }
-    bool beyond(const FwRecordController::OrderReading& order)
+    bool beyond(const FwRecordController::OrderReading& order, int image)
     {
-        if (!known_) {
-            width_ = c_.panelSideOf(image_, true);
-            height_ = c_.panelSideOf(image_, false);
-            known_ = true;
-        }
-        return order.beyond(width_, height_);
+        if (order.byWidth)
+            return order.beyond(side(width_, "PanelLength[0]", c_.panelWidthPerBin, image), std::nullopt);
+        if (order.byHeight)
+            return order.beyond(std::nullopt, side(height_, "PanelLength[1]", c_.panelHeightPerBin, image));
+        return false;
     }
 
 private:
+    // -1 not looked up yet, 0 no record, 1 a record.
+    std::optional<int> side(int& has, const char* name, const std::vector<int>& sides, int image) const
+    {
+        if (has < 0)
+            has = c_.table->indexOfName(name) >= 0 ? 1 : 0;
+        if (has == 0 || image < 0 || static_cast<size_t>(image) >= sides.size())
+            return std::nullopt;
+        return sides[static_cast<size_t>(image)];
+    }
+
     const FwRecordController& c_;
-    int image_;
-    bool known_ = false;
-    std::optional<int> width_, height_;
+    int width_ = -1;
+    int height_ = -1;
 };
 
 // An order row's -1 (no pin) into image b, b's chip current. An entry beyond
@@ -476,15 +486,15 @@ private:
 // chip, a field that reads as no pin already keeps its bytes, and any other
 // gets the largest number the field holds that reads as no pin. Without chips
 // the number goes in as it is.
-void noPinWrite(const FwRecordController::OrderReading& order, ImagePanel& panel, ImageWordWrite& w)
+void noPinWrite(const FwRecordController::OrderReading& order, ImagePanels& panels, ImageWordWrite& w)
 {
-    if (panel.beyond(order)) {
+    if (panels.beyond(order, w.image)) {
         w.pinFields = std::make_shared<const std::vector<int>>();
         return;
     }
     if (order.pins->count() == 0)
         return;
-    auto fields = std::make_shared<const std::vector<int>>(order.pins->pinFields());
+    std::shared_ptr<const std::vector<int>> fields = order.pins->pinFields();
     const int64_t top = paramword::mask(paramword::fieldPos(w.kind, w.lsb, w.bits).width);
     int64_t noPin = top;
     while (noPin > 0 && std::binary_search(fields->begin(), fields->end(), noPin))
@@ -495,15 +505,21 @@ void noPinWrite(const FwRecordController::OrderReading& order, ImagePanel& panel
 
 // The word write of source s into image b, with b's chip current; false when
 // the record has nothing for b.
-bool wordWriteFor(const FwRecordController& c, const WordSource& s, int b, ImagePanel& panel, ImageWordWrite& out)
+bool wordWriteFor(const FwRecordController& c, const WordSource& s, int b, ImagePanels& panels, ImageWordWrite& out)
 {
     if (b < 0 || static_cast<size_t>(b) >= s.values.size())
         return false;
     const int value = s.values[static_cast<size_t>(b)];
-    const int v = mapToImage(c, s.isItoOrder, s.isTxOrder, value);
-    out = {b, s.offset, paramword::kindOf(false, c.offlineTableInBytes()), s.lsb, s.bits, static_cast<uint32_t>(v)};
+    out.image = b;
+    out.offset = s.offset;
+    out.kind = paramword::kindOf(false, c.offlineTableInBytes());
+    out.lsb = s.lsb;
+    out.bits = s.bits;
+    out.value = static_cast<uint32_t>(mapToImage(c, s.isItoOrder, s.isTxOrder, value));
+    if (out.pinFields)
+        out.pinFields.reset();
     if (value == -1 && s.order.pins)
-        noPinWrite(s.order, panel, out);
+        noPinWrite(s.order, panels, out);
     return true;
 }
 
@@ -565,11 +581,11 @@ std::vector<ImageWordWrite> FwRecordController::wordWritesOf(int index, const st
     });
     if (!found)
         return writes;
+    ImagePanels panels(*this);
     for (const int b : images) {
         ChipScope chips(rxPins, txPins, b);
-        ImagePanel panel(*this, b);
         ImageWordWrite w;
-        if (wordWriteFor(*this, s, b, panel, w) && w.writable())
+        if (wordWriteFor(*this, s, b, panels, w) && w.writable())
             writes.push_back(w);
     }
     return writes;
@@ -821,6 +837,7 @@ namespace {
 bool writeAllValues(FwRecordController& c, const std::vector<int>& images)
 {
     const std::vector<WordSource> sources = shownWordSources(c);
+    ImagePanels panels(c);
     bool all = true;
     for (const int b : images) {
         if (b < 0 || static_cast<size_t>(b) >= c.workBinPaths.size()) {
@@ -831,10 +848,9 @@ bool writeAllValues(FwRecordController& c, const std::vector<int>& images)
         bool written = c.openWorkingCopy(b, true, file);
         if (written) {
             ChipScope chips(c.rxPins, c.txPins, b);
-            ImagePanel panel(c, b);
             ImageWordWrite w;
             for (const WordSource& s : sources) {
-                if (wordWriteFor(c, s, b, panel, w))
+                if (wordWriteFor(c, s, b, panels, w))
                     applyWordWrite(file, w);
             }
             written = file.close();

@@ -7,8 +7,11 @@
 #include "app/model/images/ChipScope.h"
 #include "app/model/images/ParamWord.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -17,17 +20,22 @@ bool startsWith(const char* text, const char* prefix)
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
-// The number k of a name like "ItoOrder[k]"; 0 when the name does not have
-// that form.
-int orderIndex(const char* name, const char* format)
+// The number k of a name "<prefix>[k]", read as "%d" reads it; 0 when the
+// name does not have that form.
+int orderIndex(const char* name, const char* prefix)
 {
-    int k = 0;
-    if (std::sscanf(name, format, &k) != 1)
+    if (!startsWith(name, prefix))
         return 0;
-    return k;
+    const char* digits = name + std::strlen(prefix);
+    char* end = nullptr;
+    const long k = std::strtol(digits, &end, 10);
+    return end == digits ? 0 : static_cast<int>(std::clamp(k, static_cast<long>(INT_MIN), static_cast<long>(INT_MAX)));
 }
 
 } // namespace
+
+// The chips are made current for a while under the image lock: the RAM
+// workers' image writes do the same, and the panel caches they keep are read.
 
 bool FwRecordController::OrderReading::beyond(std::optional<int> width, std::optional<int> height) const
 {
@@ -46,15 +54,15 @@ FwRecordController::OrderReading FwRecordController::orderReadingOf(const FwReco
         if (startsWith(record.name, "ItoOrder")) {
             r.pins = &rxPins;
             r.byHeight = true;
-            r.k = orderIndex(record.name, "ItoOrder[%d]");
+            r.k = orderIndex(record.name, "ItoOrder[");
         } else if (startsWith(record.name, "TxOrder")) {
             r.pins = &txPins;
             r.byWidth = true;
-            r.k = orderIndex(record.name, "TxOrder[%d]");
+            r.k = orderIndex(record.name, "TxOrder[");
         } else if (std::strcmp(record.defineCorrelation, "_HV_MODE") == 0) {
             r.pins = &rxPins;
             r.byHeight = true;
-            r.k = orderIndex(record.name, "ItoOrder[%d]");
+            r.k = orderIndex(record.name, "ItoOrder[");
             r.hvMode = true;
         } else {
             r.defaultMapped = false;
@@ -83,12 +91,7 @@ OrderPins currentPins(const PinAssignment& pins, int fieldBits)
     OrderPins out;
     if (const PinAssignmentChip* chip = pins.currentChip())
         out.chip = chip->name;
-    const uint32_t limit = paramword::mask(fieldBits);
-    for (const int pin : pins.shownPins()) {
-        const int field = pins.writingMap(true, pin);
-        if (fieldBits <= 0 || (field >= 0 && static_cast<uint32_t>(field) <= limit))
-            out.pins.push_back(pin);
-    }
+    out.pins = pins.shownPins(fieldBits > 0 ? paramword::mask(fieldBits) : ~0u);
     return out;
 }
 
@@ -96,6 +99,7 @@ OrderPins currentPins(const PinAssignment& pins, int fieldBits)
 
 std::optional<OrderPins> FwRecordController::orderPinsOf(const FwRecord& record, int image)
 {
+    std::lock_guard<std::recursive_mutex> lock(binFileMutex);
     const OrderReading reading = orderReadingOf(record);
     if (!reading.pins || reading.pins->count() == 0 || image < 0 || image >= imageCount())
         return std::nullopt;
@@ -108,6 +112,7 @@ std::optional<OrderPins> FwRecordController::orderPinsOf(const FwRecord& record,
 
 std::optional<OrderPins> FwRecordController::defaultPinsOf(const FwRecord& record)
 {
+    std::lock_guard<std::recursive_mutex> lock(binFileMutex);
     const OrderReading reading = orderReadingOf(record);
     if (!reading.defaultMapped || !reading.pins || reading.pins->count() == 0 || defaultsImage < 0)
         return std::nullopt;
@@ -117,6 +122,7 @@ std::optional<OrderPins> FwRecordController::defaultPinsOf(const FwRecord& recor
 
 int FwRecordController::tableDefaultOf(const FwRecord& record, int shown)
 {
+    std::lock_guard<std::recursive_mutex> lock(binFileMutex);
     const OrderReading reading = orderReadingOf(record);
     if (shown == -1 || !reading.defaultMapped || !reading.pins || defaultsImage < 0)
         return shown;
@@ -127,6 +133,7 @@ int FwRecordController::tableDefaultOf(const FwRecord& record, int shown)
 int FwRecordController::imageDefaultOf(const FwRecord& record, int image, std::optional<int> width,
                                        std::optional<int> height)
 {
+    std::lock_guard<std::recursive_mutex> lock(binFileMutex);
     const OrderReading reading = orderReadingOf(record);
     if (!reading.pins)
         return record.defaultValue;
@@ -138,6 +145,7 @@ int FwRecordController::imageDefaultOf(const FwRecord& record, int image, std::o
 
 void FwRecordController::showDefaultsIn(int image)
 {
+    std::lock_guard<std::recursive_mutex> lock(binFileMutex);
     if (offlineTableType != 5 || image < 0 || image >= imageCount())
         return;
     ChipScope chips(rxPins, txPins, image);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 #include <string>
 #include <strings.h>
 
@@ -23,6 +24,7 @@ void PinAssignment::addChip(const char* name, int pinCount, int id, const int* p
     if (pins)
         std::copy(pins, pins + rows, chip.pinOrder.begin());
     entries.push_back(std::move(chip));
+    keepPinFields();
 }
 
 void PinAssignment::clear()
@@ -30,6 +32,7 @@ void PinAssignment::clear()
     if (entries.empty())
         return;
     entries.clear();
+    pinFieldsByEntry_.clear();
     current = 0;
     perBin.clear();
 }
@@ -136,33 +139,60 @@ int PinAssignment::writingMap(bool enabled, int v) const
 
 namespace {
 
-// Whether row `row` is the first of the rows before it whose pin is `pin`.
-bool firstRowWith(const std::vector<int>& pins, int row, int pin)
+// For each of the first n rows, whether it is the first row with its pin.
+std::vector<char> firstRowsOfTheirPins(const std::vector<int>& pins, int n)
 {
-    return std::find(pins.begin(), pins.begin() + row, pin) == pins.begin() + row;
+    std::vector<int> rows(static_cast<size_t>(n));
+    std::iota(rows.begin(), rows.end(), 0);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&](int a, int b) { return pins[static_cast<size_t>(a)] < pins[static_cast<size_t>(b)]; });
+    std::vector<char> first(static_cast<size_t>(n), 0);
+    for (size_t k = 0; k < rows.size(); ++k) {
+        if (k == 0 || pins[static_cast<size_t>(rows[k])] != pins[static_cast<size_t>(rows[k - 1])])
+            first[static_cast<size_t>(rows[k])] = 1;
+    }
+    return first;
 }
 
 } // namespace
 
-std::vector<int> PinAssignment::pinFields() const
+std::vector<int> PinAssignment::pinFieldsOf(int entry) const
 {
     std::vector<int> fields;
-    if (entries.empty())
+    if (entry < 0 || entry >= count())
         return fields;
     const std::vector<int>& ref = entries.front().pinOrder;
-    const std::vector<int>& cur = currentChip()->pinOrder;
-    const int n = rowLimit();
+    const std::vector<int>& cur = entries[static_cast<size_t>(entry)].pinOrder;
+    const size_t n = std::min({static_cast<size_t>(std::max(entries.front().pinCount, 0)), ref.size(), cur.size()});
     // The reading map takes the first row of a reference pin.
-    for (int i = 0; i < n; ++i) {
-        const int pin = ref[static_cast<size_t>(i)];
-        if (pin > 0 && cur[static_cast<size_t>(i)] > 0 && firstRowWith(ref, i, pin))
-            fields.push_back(pin - 1);
+    const std::vector<char> firstRef = firstRowsOfTheirPins(ref, static_cast<int>(n));
+    for (size_t r = 0; r < n; ++r) {
+        if (ref[r] > 0 && firstRef[r] && cur[r] > 0)
+            fields.push_back(ref[r] - 1);
     }
     std::sort(fields.begin(), fields.end());
     return fields;
 }
 
-std::vector<int> PinAssignment::shownPins() const
+void PinAssignment::keepPinFields()
+{
+    pinFieldsByEntry_.clear();
+    for (int e = 0; e < count(); ++e)
+        pinFieldsByEntry_.push_back(std::make_shared<const std::vector<int>>(pinFieldsOf(e)));
+}
+
+std::shared_ptr<const std::vector<int>> PinAssignment::pinFields() const
+{
+    if (entries.empty())
+        return std::make_shared<const std::vector<int>>();
+    const int c = (current >= 0 && current < count()) ? current : 0;
+    // Chips given otherwise than through addChip or parseChipTable.
+    if (pinFieldsByEntry_.size() != entries.size())
+        return std::make_shared<const std::vector<int>>(pinFieldsOf(c));
+    return pinFieldsByEntry_[static_cast<size_t>(c)];
+}
+
+std::vector<int> PinAssignment::shownPins(unsigned fieldMax) const
 {
     std::vector<int> shown;
     if (entries.empty())
@@ -173,11 +203,12 @@ std::vector<int> PinAssignment::shownPins() const
     // The writing map takes the first row of a pin of the current chip, the
     // reading map the first row of the reference pin found there: both must
     // be that row.
+    const std::vector<char> firstRef = firstRowsOfTheirPins(ref, n);
+    const std::vector<char> firstCur = firstRowsOfTheirPins(cur, n);
     for (int i = 0; i < n; ++i) {
-        const int pin = cur[static_cast<size_t>(i)];
-        const int refPin = ref[static_cast<size_t>(i)];
-        if (pin > 0 && refPin > 0 && firstRowWith(cur, i, pin) && firstRowWith(ref, i, refPin))
-            shown.push_back(pin - 1);
+        const size_t r = static_cast<size_t>(i);
+        if (cur[r] > 0 && ref[r] > 0 && firstRef[r] && firstCur[r] && static_cast<unsigned>(ref[r] - 1) <= fieldMax)
+            shown.push_back(cur[r] - 1);
     }
     std::sort(shown.begin(), shown.end());
     return shown;
@@ -204,6 +235,13 @@ int pinCell(const std::string& cell)
 } // namespace
 
 bool PinAssignment::parseChipTable(CsvReader& reader)
+{
+    const bool parsed = readChipTable(reader);
+    keepPinFields();
+    return parsed;
+}
+
+bool PinAssignment::readChipTable(CsvReader& reader)
 {
     std::vector<std::string> row;
     reader.getRow(row);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 class CsvReader;
@@ -68,12 +69,13 @@ public:
     int writingMap(bool enabled, int v) const;
 
     // The image pin numbers that read as a pin of the current chip (the
-    // others read as -1), ascending; none without chips.
-    std::vector<int> pinFields() const;
+    // others read as -1), ascending; none without chips. Kept for each chip
+    // as the chips are given (addChip, parseChipTable).
+    std::shared_ptr<const std::vector<int>> pinFields() const;
     // The shown pin numbers of the current chip that an image can hold: each
-    // goes in through the writing map and reads back as itself. Ascending;
-    // none without chips.
-    std::vector<int> shownPins() const;
+    // goes in through the writing map and reads back as itself, and its image
+    // number is at most `fieldMax`. Ascending; none without chips.
+    std::vector<int> shownPins(unsigned fieldMax = ~0u) const;
 
     // Reads a chip table from CSV rows: a "chip" row with the names, an "id"
     // row (hexadecimal), a "pins" row, then one row per pin row with a
@@ -83,4 +85,10 @@ public:
 
 private:
     int rowLimit() const;
+    bool readChipTable(CsvReader& reader);
+    std::vector<int> pinFieldsOf(int entry) const;
+    // Computes pinFieldsByEntry_ for every chip.
+    void keepPinFields();
+
+    std::vector<std::shared_ptr<const std::vector<int>>> pinFieldsByEntry_;
 };

@@ -6,6 +6,13 @@
 
 namespace {
 
+// A record's name as the name index keys it: a view of the record's own slot,
+// which holds the same bytes until the index is told of a change.
+std::string_view nameOf(const FwRecord& r)
+{
+    return std::string_view(r.name, strnlen(r.name, sizeof r.name));
+}
+
 // Hands out `counter` and advances it; 0 is never handed out (after -1 the
 // counter goes on with 1).
 int advance(int current)
@@ -130,8 +137,10 @@ void FwRecordTable::forgetIndices()
 {
     byCorrelationBuilt_ = false;
     bySerialBuilt_ = false;
+    byNameBuilt_ = false;
     byCorrelation_.clear();
     bySerial_.clear();
+    byName_.clear();
 }
 
 void FwRecordTable::noteReplaced(int index, const FwRecord& record)
@@ -145,6 +154,10 @@ void FwRecordTable::noteReplaced(int index, const FwRecord& record)
         byCorrelationBuilt_ = false;
         byCorrelation_.clear();
     }
+    if (std::strncmp(old.name, record.name, sizeof old.name) != 0) {
+        byNameBuilt_ = false;
+        byName_.clear();
+    }
 }
 
 void FwRecordTable::noteAppended(int index)
@@ -154,6 +167,8 @@ void FwRecordTable::noteAppended(int index)
         byCorrelation_[textOf(r.defineCorrelation)].push_back(index);
     if (bySerialBuilt_)
         bySerial_.emplace(r.serialNum, index);   // an earlier record of that serial stays first
+    if (byNameBuilt_)
+        byName_.emplace(nameOf(r), index);   // likewise for a name
 }
 
 const std::vector<int>& FwRecordTable::correlatedWith(const std::string& define) const
@@ -328,12 +343,19 @@ int FwRecordTable::indexOfName(const std::string& name) const
     else if (name == "PanelLength[1]")
         alias = "PanelLength[AXIS_NUM][1]";
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    for (int i = 0; i < count_; ++i) {
-        const char* n = records_[i].name;
-        if (name == n || (alias && std::strcmp(alias, n) == 0))
-            return i;
+    if (!byNameBuilt_) {
+        byName_.clear();
+        for (int i = 0; i < count_; ++i)
+            byName_.emplace(nameOf(records_[i]), i);   // the first of a name
+        byNameBuilt_ = true;
     }
-    return -1;
+    auto first = [this](std::string_view n) {
+        const auto it = byName_.find(n);
+        return it == byName_.end() ? -1 : it->second;
+    };
+    const int index = first(name);
+    const int aliased = alias ? first(std::string_view(alias)) : -1;
+    return aliased >= 0 && (index < 0 || aliased < index) ? aliased : index;
 }
 
 int FwRecordTable::indexOfSerialNum(int serial) const

@@ -18,6 +18,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -153,11 +154,13 @@ private:
     int nextSerial_ = 1;
     // Look-up indices over the records, built on first use after a change
     // that moved records or changed a key: the records by define correlation
-    // (ascending), and the first record of each serial number. They keep
-    // define propagation and the observers' look-ups by serial number from
-    // walking the whole table.
+    // (ascending), and the first record of each serial number and of each
+    // name. They keep define propagation and the look-ups by serial number
+    // and by name from walking the whole table.
     mutable std::unordered_map<std::string, std::vector<int>> byCorrelation_;
     mutable bool byCorrelationBuilt_ = false;
     mutable std::unordered_map<int, int> bySerial_;
     mutable bool bySerialBuilt_ = false;
+    mutable std::unordered_map<std::string_view, int> byName_;   // views of the records' names
+    mutable bool byNameBuilt_ = false;
 };

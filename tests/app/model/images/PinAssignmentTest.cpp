@@ -63,10 +63,10 @@ TEST(PinAssignment, PinFieldsAndShownPinsAreWhatTheMapsTakeBackAndForth)
     const int b[] = {6, 0, 7, 8, 7, 9};
     p.addChip("REF", 6, 0x10, ref, 6);
     p.addChip("CHIPB", 6, 0x22, b, 6);
-    EXPECT_EQ(p.pinFields(), (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(*p.pinFields(), (std::vector<int>{0, 1, 2, 3, 4}));
     EXPECT_EQ(p.shownPins(), (std::vector<int>{0, 1, 2, 3, 4}));
     p.selectById(0x22, 0);
-    EXPECT_EQ(p.pinFields(), (std::vector<int>{0, 2, 3, 4}));
+    EXPECT_EQ(*p.pinFields(), (std::vector<int>{0, 2, 3, 4}));
     EXPECT_EQ(p.shownPins(), (std::vector<int>{5, 6, 7}));
     for (int field = 0; field < 8; ++field) {
         const bool pin = field <= 4 && field != 1;
@@ -74,7 +74,7 @@ TEST(PinAssignment, PinFieldsAndShownPinsAreWhatTheMapsTakeBackAndForth)
     }
     for (const int shown : p.shownPins())
         EXPECT_EQ(p.readingMap(true, p.writingMap(true, shown)), shown) << shown;
-    EXPECT_TRUE(PinAssignment().pinFields().empty());
+    EXPECT_TRUE(PinAssignment().pinFields()->empty());
     EXPECT_TRUE(PinAssignment().shownPins().empty());
 }
 

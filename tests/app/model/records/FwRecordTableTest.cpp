@@ -349,8 +349,8 @@ TEST(FwRecordTableTest, ReadValuesApplyOnlyTheLastImage)
 
 TEST(FwRecordTableTest, LookUpsFollowEveryChangeOfTheTable)
 {
-    // After each step, every serial number is found where it first stands,
-    // and a define reaches exactly the records that name it.
+    // After each step, every serial number and every name is found where it
+    // first stands, and a define reaches exactly the records that name it.
     FwRecordTable t;
     auto check = [&](const char* step) {
         SCOPED_TRACE(step);
@@ -360,6 +360,13 @@ TEST(FwRecordTableTest, LookUpsFollowEveryChangeOfTheTable)
                 if (t.getRecord(i).serialNum == serial)
                     first = i;
             EXPECT_EQ(t.indexOfSerialNum(serial), first) << serial;
+        }
+        for (const char* name : {"r1", "r2", "r3", "r4", "r5", "r6", "r7", "r8", "again", "renamed"}) {
+            int first = -1;
+            for (int i = 0; i < t.getCount() && first < 0; ++i)
+                if (std::strcmp(t.getRecord(i).name, name) == 0)
+                    first = i;
+            EXPECT_EQ(t.indexOfName(name), first) << name;
         }
         for (const bool on : {false, true}) {
             t.propagateDefine(define("A", 99, {on ? 1 : 0}), false);
@@ -387,6 +394,9 @@ TEST(FwRecordTableTest, LookUpsFollowEveryChangeOfTheTable)
     check("another define");
     t.insertRecord(-1, dependent("again", 7, "A"), false);
     check("a serial number twice: the first counts");
+    t.updateRecord(1, t.getRecord(1).serialNum, [](FwRecord& r) { setText(r.name, "renamed"); }, false);
+    t.insertRecord(-1, dependent("r5", 9, "B"), false);
+    check("renamed where it stands, and a name twice: the first counts");
     t.clear();
     check("cleared");
     t.insertRecord(-1, dependent("r8", 8, "A"), false);
