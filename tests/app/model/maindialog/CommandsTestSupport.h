@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -140,6 +141,17 @@ protected:
     };
     Stored storedIn(const std::string& name)
     {
+        Stored stored{};
+        readStored(name, [&](FwRecordController& c) {
+            const FwRecord r = c.getRecord(c.getRecordTable()->indexOfName("TouchLevel"));
+            stored = {r.values.empty() ? -1 : r.values[0], c.getBuildCount(0), c.getFwIdRecord(0)};
+        });
+        return stored;
+    }
+    // Hands `read` the controller of a new dialog that has loaded the image
+    // file under the table loaded last.
+    void readStored(const std::string& name, const std::function<void(FwRecordController&)>& read)
+    {
         FakeUserPrompt quiet;
         InlineDispatcher inlineUi;
         RegisterShowPageFactory noWindows{inlineUi, quiet};
@@ -148,9 +160,7 @@ protected:
         EXPECT_TRUE(reader.controller.loadOfflineTable(dlg->tablePath.c_str()));
         reader.controller.setBinSelection(1);
         EXPECT_TRUE(reader.controller.loadBin(path(name).c_str())) << name;
-        const FwRecord r = reader.controller.getRecord(reader.controller.getRecordTable()->indexOfName("TouchLevel"));
-        return {r.values.empty() ? -1 : r.values[0], reader.controller.getBuildCount(0),
-                reader.controller.getFwIdRecord(0)};
+        read(reader.controller);
     }
 
     const std::string& text(int id) const { return dlg->controls().text(id); }

@@ -81,19 +81,13 @@ protected:
     // The values of those names that a new window reads from the image file.
     Values readBack(const std::string& file, const Values& names)
     {
-        FakeUserPrompt quiet;
-        InlineDispatcher inlineUi;
-        RegisterShowPageFactory noWindows{inlineUi, quiet};
-        CLundraxDlg reader(quiet, inlineUi, noWindows);
-        reader.onInitDialog();
-        EXPECT_TRUE(reader.controller.loadOfflineTable(dlg->tablePath.c_str()));
-        reader.controller.setBinSelection(1);
-        EXPECT_TRUE(reader.controller.loadBin(path(file).c_str())) << file;
         Values out;
-        for (const auto& [name, shown] : names) {
-            const FwRecord r = reader.controller.getRecord(reader.controller.getRecordTable()->indexOfName(name));
-            out[name] = r.values.empty() ? "(none)" : std::to_string(r.values[0]);
-        }
+        readStored(file, [&](FwRecordController& c) {
+            for (const auto& [name, shown] : names) {
+                const FwRecord r = c.getRecord(c.getRecordTable()->indexOfName(name));
+                out[name] = r.values.empty() ? "(none)" : std::to_string(r.values[0]);
+            }
+        });
         return out;
     }
 
