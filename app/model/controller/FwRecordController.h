@@ -347,6 +347,9 @@ public:
     void writeRecordToBins(int index);
     // The same for the given images, selected or not.
     void writeRecordToImages(int index, const std::vector<int>& images);
+    // The per-image panel caches (ItoLines, panel width and height) of the
+    // given images follow the record when it is one of those.
+    void keepPanelCaches(const FwRecord& record, const std::vector<int>& images);
     // Writes the values of every record the window has written into
     // `image`'s working copy since the image was read (those its copy may
     // have missed) once more; the copy is then in step again and holds the
@@ -448,10 +451,27 @@ public:
         bool beyond(std::optional<int> width, std::optional<int> height) const;
     };
     OrderReading orderReadingOf(const FwRecord& record) const;
-    // The panel width (or height) of a loaded image; none when the table has
-    // no record for it. The RAM workers keep these caches under the image
-    // lock (binFileMutex).
-    std::optional<int> panelSideOf(int image, bool width) const;
+    // Which order rows of the loaded images lie beyond their panels, from the
+    // panel caches as they are when asked (the RAM workers keep them under
+    // the image lock, binFileMutex). Whether the table has a record for a
+    // panel side is looked up once, when first needed: keep one for a single
+    // operation, during which no record is added or removed.
+    class ImagePanels {
+    public:
+        explicit ImagePanels(const FwRecordController& c)
+            : c_(c)
+        {
+        }
+        bool beyond(const OrderReading& order, int image);
+
+    private:
+        // -1 not looked up yet, 0 no record, 1 a record.
+        std::optional<int> side(int& has, const char* name, const std::vector<int>& sides, int image) const;
+
+        const FwRecordController& c_;
+        int width_ = -1;
+        int height_ = -1;
+    };
     // What an order row may hold in image `image`: -1, or a pin of that
     // image's chip whose image number fits the row's field. None for any
     // other row, and for an image whose table has no chips for the row.
@@ -469,11 +489,10 @@ public:
     // writing map of the chip the defaults are shown in, -1 as it is; every
     // other default as it is.
     int tableDefaultOf(const FwRecord& record, int shown);
-    // The value image `image`, with a panel of that width and height
-    // (panelSideOf), reads for the record's table default, as reading the
-    // image reads it: an order row's through that image's chip (-1 beyond
-    // its panel); every other record's shown default.
-    int imageDefaultOf(const FwRecord& record, int image, std::optional<int> width, std::optional<int> height);
+    // The value image `image` reads for the record's table default, as
+    // reading the image reads it: an order row's through that image's chip
+    // (-1 beyond its panel); every other record's shown default.
+    int imageDefaultOf(const FwRecord& record, int image, ImagePanels& panels);
 
     // Pin order of the current image from the pin-order dialog's text.
     bool setRxPinOrder(const std::string& text);

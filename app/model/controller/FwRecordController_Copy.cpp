@@ -8,9 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
-#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -160,7 +158,7 @@ void FwRecordController::copyDefaultAllToValue()
     // Every record but the order rows first, so that the panel each image has
     // then decides which of its order rows lie beyond it; each image then
     // reads an order row's table default through its own chip.
-    std::vector<std::pair<std::optional<int>, std::optional<int>>> panels;
+    ImagePanels panels(*this);
     auto copy = [&](bool orderRows) {
         const int count = getRecordCount();
         for (int i = 0; i < count; ++i) {
@@ -169,35 +167,22 @@ void FwRecordController::copyDefaultAllToValue()
             if (record.isDefine || (orderReadingOf(record).pins != nullptr) != orderRows)
                 continue;
             bool changed = false;
-            for (std::size_t s = 0; s < selectedBins.size(); ++s) {
-                const int b = selectedBins[s];
+            for (const int b : selectedBins) {
                 if (!validIndex(record.values, b))
                     continue;
                 record.values[static_cast<std::size_t>(b)] =
-                    orderRows ? imageDefaultOf(record, b, panels[s].first, panels[s].second) : record.defaultValue;
+                    orderRows ? imageDefaultOf(record, b, panels) : record.defaultValue;
                 changed = true;
             }
-            if (changed)
-                table->setRecord(t, record, false);
+            if (!changed)
+                continue;
+            table->setRecord(t, record, false);
+            // Stored without notification: the panel caches follow here.
+            keepPanelCaches(record, selectedBins);
         }
     };
     std::unique_lock<std::recursive_mutex> lock(binFileMutex);
     copy(false);
-    // The images' panel caches follow their new values.
-    const std::pair<const char*, std::vector<int>*> caches[] = {
-        {"ItoLines", &itoLinesPerBin}, {"PanelLength[0]", &panelWidthPerBin}, {"PanelLength[1]", &panelHeightPerBin}};
-    for (const auto& [name, cache] : caches) {
-        const int index = table->indexOfName(name);
-        if (index < 0)
-            continue;
-        const FwRecord record = table->getRecord(index);
-        for (const int b : selectedBins) {
-            if (validIndex(record.values, b) && validIndex(*cache, b))
-                (*cache)[static_cast<std::size_t>(b)] = record.values[static_cast<std::size_t>(b)];
-        }
-    }
-    for (const int b : selectedBins)
-        panels.emplace_back(panelSideOf(b, true), panelSideOf(b, false));
     copy(true);
     lock.unlock();
     writeAllValuesToBins();

@@ -246,19 +246,16 @@ void FwRecordController::readValuesFromBin(ImageFile& file, int image)
     const int heightIndex = table->indexOfName("PanelLength[1]");
     setAt(panelWidthPerBin, image, widthIndex >= 0 ? fieldValue(table->getRecord(widthIndex)) : 0);
     setAt(panelHeightPerBin, image, heightIndex >= 0 ? fieldValue(table->getRecord(heightIndex)) : 0);
-    const int width = panelWidthPerBin[static_cast<size_t>(image)];
-    const int height = panelHeightPerBin[static_cast<size_t>(image)];
 
     word = 0;
-    const std::optional<int> shownWidth = widthIndex >= 0 ? std::optional<int>(width) : std::nullopt;
-    const std::optional<int> shownHeight = heightIndex >= 0 ? std::optional<int>(height) : std::nullopt;
+    ImagePanels panels(*this);
     const int count = table->getCount();
     for (int i = 0; i < count; ++i) {
         FwRecord r = table->getRecord(i);
         int v = fieldValue(r);
         const OrderReading order = orderReadingOf(r);
         if (order.pins) {
-            const bool beyond = order.beyond(shownWidth, shownHeight);
+            const bool beyond = panels.beyond(order, image);
             v = beyond ? -1 : order.pins->readingMap(true, v);
             if (order.defaultMapped)
                 r.defaultValue = beyond ? -1 : order.pins->readingMap(true, r.tableDefault);
@@ -448,45 +445,13 @@ int addressedAtOrBefore(const FwRecord* records, int count, int index)
     return -1;
 }
 
-// The panel sides of the images for one write: whether the table has a
-// record for a side is looked up once, when first asked for.
-class ImagePanels {
-public:
-    explicit ImagePanels(const FwRecordController& c)
-        : c_(c)
-    {
-    }
-    bool beyond(const FwRecordController::OrderReading& order, int image)
-    {
-        if (order.byWidth)
-            return order.beyond(side(width_, "PanelLength[0]", c_.panelWidthPerBin, image), std::nullopt);
-        if (order.byHeight)
-            return order.beyond(std::nullopt, side(height_, "PanelLength[1]", c_.panelHeightPerBin, image));
-        return false;
-    }
-
-private:
-    // -1 not looked up yet, 0 no record, 1 a record.
-    std::optional<int> side(int& has, const char* name, const std::vector<int>& sides, int image) const
-    {
-        if (has < 0)
-            has = c_.table->indexOfName(name) >= 0 ? 1 : 0;
-        if (has == 0 || image < 0 || static_cast<size_t>(image) >= sides.size())
-            return std::nullopt;
-        return sides[static_cast<size_t>(image)];
-    }
-
-    const FwRecordController& c_;
-    int width_ = -1;
-    int height_ = -1;
-};
-
 // An order row's -1 (no pin) into image b, b's chip current. An entry beyond
 // the image's panel reads -1 whatever it holds: it keeps its bytes. Through a
 // chip, a field that reads as no pin already keeps its bytes, and any other
 // gets the largest number the field holds that reads as no pin. Without chips
 // the number goes in as it is.
-void noPinWrite(const FwRecordController::OrderReading& order, ImagePanels& panels, ImageWordWrite& w)
+void noPinWrite(const FwRecordController::OrderReading& order, FwRecordController::ImagePanels& panels,
+                ImageWordWrite& w)
 {
     if (panels.beyond(order, w.image)) {
         w.pinFields = std::make_shared<const std::vector<int>>();
@@ -505,7 +470,8 @@ void noPinWrite(const FwRecordController::OrderReading& order, ImagePanels& pane
 
 // The word write of source s into image b, with b's chip current; false when
 // the record has nothing for b.
-bool wordWriteFor(const FwRecordController& c, const WordSource& s, int b, ImagePanels& panels, ImageWordWrite& out)
+bool wordWriteFor(const FwRecordController& c, const WordSource& s, int b, FwRecordController::ImagePanels& panels,
+                  ImageWordWrite& out)
 {
     if (b < 0 || static_cast<size_t>(b) >= s.values.size())
         return false;
@@ -516,8 +482,7 @@ bool wordWriteFor(const FwRecordController& c, const WordSource& s, int b, Image
     out.lsb = s.lsb;
     out.bits = s.bits;
     out.value = static_cast<uint32_t>(mapToImage(c, s.isItoOrder, s.isTxOrder, value));
-    if (out.pinFields)
-        out.pinFields.reset();
+    out.pinFields.reset();
     if (value == -1 && s.order.pins)
         noPinWrite(s.order, panels, out);
     return true;
@@ -837,7 +802,7 @@ namespace {
 bool writeAllValues(FwRecordController& c, const std::vector<int>& images)
 {
     const std::vector<WordSource> sources = shownWordSources(c);
-    ImagePanels panels(c);
+    FwRecordController::ImagePanels panels(c);
     bool all = true;
     for (const int b : images) {
         if (b < 0 || static_cast<size_t>(b) >= c.workBinPaths.size()) {
@@ -944,24 +909,36 @@ void FwRecordController::writeRecordToImages(int index, const std::vector<int>& 
 
 namespace {
 
-// The per-image panel caches follow the record, and its values go into the
-// given images.
-void updateImages(FwRecordController& c, const FwRecord& record, const std::vector<int>& images)
+} // namespace
+
+void FwRecordController::keepPanelCaches(const FwRecord& record, const std::vector<int>& images)
 {
+    std::lock_guard<std::recursive_mutex> lock(binFileMutex);
     const bool ito = std::strcmp(record.name, "ItoLines") == 0;
     const bool width = std::strcmp(record.name, "PanelLength[AXIS_NUM][0]") == 0 || std::strcmp(record.name, "PanelLength[0]") == 0;
     const bool height = std::strcmp(record.name, "PanelLength[AXIS_NUM][1]") == 0 || std::strcmp(record.name, "PanelLength[1]") == 0;
+    if (!ito && !width && !height)
+        return;
     for (const int b : images) {
         if (b < 0 || static_cast<size_t>(b) >= record.values.size())
             continue;
         const int v = record.values[static_cast<size_t>(b)];
-        if (ito && static_cast<size_t>(b) < c.itoLinesPerBin.size())
-            c.itoLinesPerBin[static_cast<size_t>(b)] = v;
-        if (width && static_cast<size_t>(b) < c.panelWidthPerBin.size())
-            c.panelWidthPerBin[static_cast<size_t>(b)] = v;
-        if (height && static_cast<size_t>(b) < c.panelHeightPerBin.size())
-            c.panelHeightPerBin[static_cast<size_t>(b)] = v;
+        if (ito && static_cast<size_t>(b) < itoLinesPerBin.size())
+            itoLinesPerBin[static_cast<size_t>(b)] = v;
+        if (width && static_cast<size_t>(b) < panelWidthPerBin.size())
+            panelWidthPerBin[static_cast<size_t>(b)] = v;
+        if (height && static_cast<size_t>(b) < panelHeightPerBin.size())
+            panelHeightPerBin[static_cast<size_t>(b)] = v;
     }
+}
+
+namespace {
+
+// The per-image panel caches follow the record, and its values go into the
+// given images.
+void updateImages(FwRecordController& c, const FwRecord& record, const std::vector<int>& images)
+{
+    c.keepPanelCaches(record, images);
     c.writeRecordToImages(c.table->indexOfSerialNum(record.serialNum), images);
 }
 

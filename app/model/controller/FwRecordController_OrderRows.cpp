@@ -1,6 +1,8 @@
 // Order rows: the records whose image values go through a chip's pin map
 // (the Rx and Tx orders), what each image and the default column may hold in
-// them, and their defaults in the table's own numbering.
+// them, and their defaults in the table's own numbering. The chips are made
+// current for a while under the image lock, as the RAM workers' image writes
+// do, and the panel caches they keep are read under it.
 
 #include "app/model/controller/FwRecordController.h"
 
@@ -33,9 +35,6 @@ int orderIndex(const char* name, const char* prefix)
 }
 
 } // namespace
-
-// The chips are made current for a while under the image lock: the RAM
-// workers' image writes do the same, and the panel caches they keep are read.
 
 bool FwRecordController::OrderReading::beyond(std::optional<int> width, std::optional<int> height) const
 {
@@ -73,11 +72,21 @@ FwRecordController::OrderReading FwRecordController::orderReadingOf(const FwReco
     return r;
 }
 
-std::optional<int> FwRecordController::panelSideOf(int image, bool width) const
+bool FwRecordController::ImagePanels::beyond(const OrderReading& order, int image)
 {
-    const std::vector<int>& sides = width ? panelWidthPerBin : panelHeightPerBin;
-    if (image < 0 || static_cast<std::size_t>(image) >= sides.size()
-        || table->indexOfName(width ? "PanelLength[0]" : "PanelLength[1]") < 0)
+    if (order.byWidth)
+        return order.beyond(side(width_, "PanelLength[0]", c_.panelWidthPerBin, image), std::nullopt);
+    if (order.byHeight)
+        return order.beyond(std::nullopt, side(height_, "PanelLength[1]", c_.panelHeightPerBin, image));
+    return false;
+}
+
+std::optional<int> FwRecordController::ImagePanels::side(int& has, const char* name, const std::vector<int>& sides,
+                                                          int image) const
+{
+    if (has < 0)
+        has = c_.table->indexOfName(name) >= 0 ? 1 : 0;
+    if (has == 0 || image < 0 || static_cast<std::size_t>(image) >= sides.size())
         return std::nullopt;
     return sides[static_cast<std::size_t>(image)];
 }
@@ -130,14 +139,13 @@ int FwRecordController::tableDefaultOf(const FwRecord& record, int shown)
     return reading.pins->writingMap(true, shown);
 }
 
-int FwRecordController::imageDefaultOf(const FwRecord& record, int image, std::optional<int> width,
-                                       std::optional<int> height)
+int FwRecordController::imageDefaultOf(const FwRecord& record, int image, ImagePanels& panels)
 {
     std::lock_guard<std::recursive_mutex> lock(binFileMutex);
     const OrderReading reading = orderReadingOf(record);
     if (!reading.pins)
         return record.defaultValue;
-    if (reading.beyond(width, height))
+    if (panels.beyond(reading, image))
         return -1;
     ChipScope chips(rxPins, txPins, image);
     return reading.pins->readingMap(true, record.tableDefault);
@@ -149,15 +157,14 @@ void FwRecordController::showDefaultsIn(int image)
     if (offlineTableType != 5 || image < 0 || image >= imageCount())
         return;
     ChipScope chips(rxPins, txPins, image);
-    const std::optional<int> width = panelSideOf(image, true);
-    const std::optional<int> height = panelSideOf(image, false);
+    ImagePanels panels(*this);
     const int count = table->getCount();
     for (int i = 0; i < count; ++i) {
         FwRecord r = table->getRecord(i);
         const OrderReading reading = orderReadingOf(r);
         if (!reading.defaultMapped)
             continue;
-        r.defaultValue = reading.beyond(width, height) ? -1 : reading.pins->readingMap(true, r.tableDefault);
+        r.defaultValue = panels.beyond(reading, image) ? -1 : reading.pins->readingMap(true, r.tableDefault);
         table->storeReadValues(i, r);
     }
     defaultsImage = image;

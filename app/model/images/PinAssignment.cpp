@@ -99,11 +99,16 @@ int PinAssignment::currentChipId() const
 }
 
 // Rows the maps look at: the reference chip's pin count, bounded by the rows
-// both pin-order arrays really hold.
+// both pin-order arrays (the reference chip's and the current or given one's)
+// really hold.
 int PinAssignment::rowLimit() const
 {
+    return rowLimit(*currentChip());
+}
+
+int PinAssignment::rowLimit(const PinAssignmentChip& cur) const
+{
     const PinAssignmentChip& ref = entries.front();
-    const PinAssignmentChip& cur = *currentChip();
     size_t n = static_cast<size_t>(std::max(ref.pinCount, 0));
     n = std::min({n, ref.pinOrder.size(), cur.pinOrder.size()});
     return static_cast<int>(n);
@@ -163,10 +168,10 @@ std::vector<int> PinAssignment::pinFieldsOf(int entry) const
         return fields;
     const std::vector<int>& ref = entries.front().pinOrder;
     const std::vector<int>& cur = entries[static_cast<size_t>(entry)].pinOrder;
-    const size_t n = std::min({static_cast<size_t>(std::max(entries.front().pinCount, 0)), ref.size(), cur.size()});
+    const int n = rowLimit(entries[static_cast<size_t>(entry)]);
     // The reading map takes the first row of a reference pin.
-    const std::vector<char> firstRef = firstRowsOfTheirPins(ref, static_cast<int>(n));
-    for (size_t r = 0; r < n; ++r) {
+    const std::vector<char> firstRef = firstRowsOfTheirPins(ref, n);
+    for (size_t r = 0; r < static_cast<size_t>(n); ++r) {
         if (ref[r] > 0 && firstRef[r] && cur[r] > 0)
             fields.push_back(ref[r] - 1);
     }

@@ -85,6 +85,7 @@ public:
 
 private:
     int rowLimit() const;
+    int rowLimit(const PinAssignmentChip& chip) const;
     bool readChipTable(CsvReader& reader);
     std::vector<int> pinFieldsOf(int entry) const;
     // Computes pinFieldsByEntry_ for every chip.

@@ -58,7 +58,6 @@ TEST_F(PinOrderTest, FieldsOutsideTheWordOrTheImageAreNeverWritten)
     // Nothing changes: the order rows beyond the panel read -1 whatever they
     // hold, so their -1 keeps their bytes.
     EXPECT_EQ(after, before);
-    EXPECT_EQ(slice(after, 0x800E, 2), slice(before, 0x800E, 2));
     ASSERT_EQ(controller->saveBin(path("pins.bin").c_str(), 0), 1);
     EXPECT_EQ(fileBytes(path("pins.bin")).size(), 0xA000u);
 }
